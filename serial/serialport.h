@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "bytesource.h"
+#include "porttable.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <termios.h>
+#endif
+
+// The one RS-232 line to the receiver, receive only, with fixed settings:
+// 2400 bit/s, 8 data bits, no parity, one stop bit, no flow control, DTR and
+// RTS raised. Open and Read belong to the reader thread, PurgeReceive and Close
+// to the thread that owns the port once the reader has ended; Interrupt may be
+// called from any thread.
+class SerialPort final : public ByteSource {
+ public:
+  static constexpr int kReadTimeoutMs = 1100;  // one-byte read of the receiver line
+
+  SerialPort();
+  ~SerialPort() override;
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Opens the line of port `index` (1..5, through `ports`), exclusively.
+  // Index 0 opens no device: the port counts as open and reads time out.
+  // Nonzero on success; on failure nothing is held and LastError() says why.
+  int Open(int index);
+  // Opens the device at `path`, as Open does for a port index.
+  int OpenDevice(const std::string& path);
+  int IsOpen() const { return opened; }
+
+  ReadResult Read(std::span<std::uint8_t> buffer) override;
+  void Interrupt() override;
+  bool Reconnect() override;
+
+  // Drops pending input. Nonzero on success.
+  int PurgeReceive();
+  // Releases the line, restoring its previous settings. Always 1.
+  int Close();
+
+  const std::string& DevicePath() const { return devicePath; }
+  const std::string& LastError() const { return lastError; }
+
+  PortTable ports;
+
+  // Line settings, fixed at construction.
+  const std::uint32_t baudRate = 2400;
+  const int byteSize = 8;
+  const int parity = 0;    // no parity
+  const int stopBits = 0;  // one stop bit
+  const std::uint32_t queueSize = 8192;
+
+ private:
+  bool OpenLine();
+  void ReleaseLine();
+  bool WaitForWake(int timeoutMs);
+
+  int portIndex = 0;
+  int opened = 0;
+  std::string devicePath;
+  std::string lastError;
+#ifdef _WIN32
+  HANDLE device = INVALID_HANDLE_VALUE;
+  HANDLE wakeEvent = nullptr;
+  COMMTIMEOUTS timeouts{};
+#else
+  int device = -1;
+  int wakeFd = -1;  // eventfd that Interrupt() signals
+  termios savedSettings{};
+  bool settingsSaved = false;
+#endif
+};

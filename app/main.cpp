@@ -22,13 +22,17 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
+
 #include "appmodule.h"
+#include "consoleloop.h"
 #include "commandline.h"
 #ifdef DELVARINE_HAVE_GRAPH_COMMAND
 #include "graphcommand.h"
 #include "graphexport.h"
 #endif
 #include "portscommand.h"
+#include "process.h"
 #include "readcommand.h"
 #include "registration.h"
 #include "simulatecommand.h"
@@ -59,18 +63,6 @@ constexpr const char* kHelp =
     "\n"
     "delvarine COMMAND --help shows the options of a command.\n";
 
-std::filesystem::path ExecutablePath(const char* argv0) {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::absolute(argv0) : self;
-}
-
-bool HasDisplay() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
 #ifdef DELVARINE_WITH_WINDOW
 int RunWindow(int argc, char** argv, const std::vector<std::string>& demoNumbers = {},
               const std::string& device = {}) {
@@ -78,7 +70,7 @@ int RunWindow(int argc, char** argv, const std::vector<std::string>& demoNumbers
   bool platformChosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
   for (int i = 1; i < argc; ++i)
     platformChosen = platformChosen || std::strcmp(argv[i], "-platform") == 0;
-  if (!HasDisplay() && !platformChosen) {
+  if (!platform::HasDisplay() && !platformChosen) {
     std::fputs(
         "delvarine: the window needs a display (X11 or Wayland); without one, "
         "delvarine read reads the receiver on the console (see delvarine --help)\n",
@@ -142,8 +134,8 @@ int RunDemo(int argc, char** argv, double seconds) {
   }
   // COM1 is the simulated receiver for this run only; the window reads it
   // whatever port or device its settings choose.
-  setenv("DELVARINE_COM1", receiver.DevicePath().c_str(), 1);
-  if (HasDisplay()) return RunWindow(argc, argv, kDemoNumbers, receiver.DevicePath());
+  qputenv("DELVARINE_COM1", QByteArray::fromStdString(receiver.DevicePath()));
+  if (platform::HasDisplay()) return RunWindow(argc, argv, kDemoNumbers, receiver.DevicePath());
 
   std::printf("No display: reading the simulated receiver on the console for %g seconds.\n",
               seconds);
@@ -191,8 +183,7 @@ extern "C" const char DelvarineModuleVersion[] = DELVARINE_VERSION;
 extern "C" int DelvarineMain(int argc, char** argv) {
   // A closed pipe or a file-size limit is a failed write that the program
   // reports, never a reason to die with a half-written log.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  platform::PrepareProcess();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty()) {
     const std::string& command = arguments.front();
@@ -276,7 +267,7 @@ extern "C" int DelvarineMain(int argc, char** argv) {
     case StartMode::kRegister: {
       std::string error;
       std::string note;
-      const int result = RegisterDesktopEntry(ExecutablePath(argv[0]), error, &note);
+      const int result = RegisterDesktopEntry(platform::ExecutablePath(argv[0]), error, &note);
       if (result != 0) std::fprintf(stderr, "%s\n", error.c_str());
       if (!note.empty()) std::printf("delvarine: %s\n", note.c_str());
       return result;

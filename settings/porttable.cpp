@@ -1,5 +1,7 @@
 #include "porttable.h"
 
+#include "portcatalog.h"
+
 #include <cstdlib>
 
 namespace {
@@ -8,7 +10,7 @@ bool InRange(int index) { return index >= 1 && index <= PortTable::kPortCount; }
 
 std::string PortTable::DefaultPath(int index) {
   if (!InRange(index)) return {};
-  return "/dev/ttyS" + std::to_string(index - 1);
+  return DefaultDevicePath(index);
 }
 
 std::string PortTable::PortName(int index) {

@@ -1,46 +1,67 @@
 #include "programsettings.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+#include "fileio.h"
 
 namespace programsettings {
 
+namespace {
+
+std::filesystem::path FsPath(const QString& path) {
+  return std::filesystem::path(reinterpret_cast<const char16_t*>(path.utf16()));
+}
+
+}  // namespace
+
+#ifdef Q_OS_WIN
+// Windows keeps settings in the registry, under the user's own key.
+QString FilePath() { return QStringLiteral("HKEY_CURRENT_USER\\Software\\Delvarine"); }
+
+QString FileProblem(const QString&) { return {}; }
+
+bool IsReadOnly(const QString&) { return false; }
+#else
 QString FilePath() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
          QStringLiteral("/Delvarine/Delvarine.conf");
 }
 
 QString FileProblem(const QString& path) {
-  struct stat status {};
-  if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-    return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(FsPath(path), error);
+  if (status.type() == std::filesystem::file_type::not_found) return {};
+  if (error) return QString::fromLocal8Bit(error.message().c_str());
+  if (status.type() == std::filesystem::file_type::directory) {
+    return QString::fromUtf8("это папка, а не файл");
   }
-  if (S_ISDIR(status.st_mode)) return QString::fromUtf8("это папка, а не файл");
-  if (!S_ISREG(status.st_mode)) return QString::fromUtf8("это не обычный файл");
+  if (status.type() != std::filesystem::file_type::regular) {
+    return QString::fromUtf8("это не обычный файл");
+  }
   // A file that can be read is used; whether it can be written is asked apart.
-  if (::access(QFile::encodeName(path).constData(), R_OK) != 0) {
-    return QString::fromLocal8Bit(std::strerror(errno));
-  }
+  const int fd = platform::OpenForReading(FsPath(path));
+  if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+  platform::CloseFile(fd);
   return {};
 }
 
-bool IsReadOnly(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  struct stat status {};
-  return ::stat(name.constData(), &status) == 0 && ::access(name.constData(), W_OK) != 0;
-}
+bool IsReadOnly(const QString& path) { return platform::IsReadOnlyFile(FsPath(path)); }
+#endif
 
 std::unique_ptr<QSettings> Open(QString& problem) {
   const QString path = FilePath();
   problem = FileProblem(path);
   if (!problem.isEmpty()) return nullptr;
+  #ifdef Q_OS_WIN
+  auto settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+#else
   auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+#endif
   if (settings->status() == QSettings::FormatError) {
     problem = QString::fromUtf8("файл повреждён");
   } else if (settings->status() == QSettings::AccessError) {

@@ -1,14 +1,6 @@
 #include "simulatedreceiver.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 SimulatedReceiver::SimulatedReceiver(ReceiverSimulator::Options options, double linesPerSecond)
@@ -23,22 +15,11 @@ std::vector<long long> SimulatedReceiver::Sent() {
 
 SimulatedReceiver::~SimulatedReceiver() {
   Stop();
-  if (master >= 0) ::close(master);
-  if (slave >= 0) ::close(slave);
 }
 
 bool SimulatedReceiver::Start(std::string& error) {
-  char name[256] = {};
-  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-    error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
-    return false;
-  }
-  termios settings{};
-  tcgetattr(slave, &settings);
-  cfmakeraw(&settings);
-  tcsetattr(slave, TCSANOW, &settings);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  devicePath = name;
+  if (!output.MakeVirtual(error)) return false;
+  devicePath = output.ReaderPath();
   sender = std::thread([this] { Send(); });
   return true;
 }
@@ -53,10 +34,9 @@ void SimulatedReceiver::Stop() {
 }
 
 bool SimulatedReceiver::ReaderListening() {
-  termios settings{};
-  // Only a reader that configured the line (2400 bit/s) is listening, and
-  // only once it has purged its input right after that.
-  if (tcgetattr(slave, &settings) != 0 || cfgetispeed(&settings) != B2400) {
+  // Only a reader that configured the line is listening, and only once it
+  // has purged its input right after that.
+  if (!output.ReaderListening()) {
     listeningSince.reset();
     return false;
   }
@@ -83,8 +63,8 @@ void SimulatedReceiver::Send() {
     next += step;
     const ReceiverSimulator::Line line = simulator.Next();
     if (!ReaderListening()) continue;
-    const ssize_t written = ::write(master, line.bytes.data(), line.bytes.size());
-    if (written == static_cast<ssize_t>(line.bytes.size()) && line.transmitter >= 0) {
+    const std::int64_t written = output.TryWrite(line.bytes);
+    if (written == static_cast<std::int64_t>(line.bytes.size()) && line.transmitter >= 0) {
       ++sent[static_cast<std::size_t>(line.transmitter)];
     }
   }
@@ -100,15 +80,15 @@ void SimulatedReceiver::Flood() {
     const ReceiverSimulator::Line line = simulator.Next();
     std::size_t done = 0;
     while (done < line.bytes.size()) {
-      const ssize_t written = ::write(master, line.bytes.data() + done, line.bytes.size() - done);
+      const std::int64_t written =
+          output.TryWrite(std::string_view(line.bytes).substr(done));
       if (written > 0) {
         done += static_cast<std::size_t>(written);
         continue;
       }
-      if (written < 0 && errno != EAGAIN && errno != EINTR) return;
+      if (written < 0) return;
       if (Stopping()) return;
-      pollfd writable{master, POLLOUT, 0};
-      ::poll(&writable, 1, 50);
+      output.WaitWritable(50);
     }
     if (line.transmitter >= 0) {
       std::lock_guard lock(mutex);

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "receiversimulator.h"
+#include "sendingline.h"
 
-// A receiver inside the process: a pseudo-terminal whose other side a thread
+// A receiver inside the process: a line of its own (a pseudo-terminal; a
+// named pipe on Windows) whose other side a thread
 // feeds with simulated receptions, `linesPerSecond` of them, while a reader
 // holds the line open at 2400 bit/s. Lines sent to nobody are dropped, as a
 // real receiver's are. With `linesPerSecond` 0 it floods: every line as soon
@@ -42,8 +44,7 @@ class SimulatedReceiver {
 
   ReceiverSimulator simulator;
   double interval;
-  int master = -1;
-  int slave = -1;
+  SendingLine output;
   std::string devicePath;
   std::thread sender;
   std::mutex mutex;

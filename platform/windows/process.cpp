@@ -1,0 +1,30 @@
+#include "process.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace platform {
+
+std::tm LocalTimeOf(std::time_t seconds) {
+  std::tm local{};
+  localtime_s(&local, &seconds);
+  return local;
+}
+
+std::filesystem::path ExecutablePath(const char* argv0) {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return std::filesystem::absolute(argv0);
+    if (length < name.size()) {
+      name.resize(length);
+      return name;
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
+bool HasDisplay() { return true; }
+
+}  // namespace platform

@@ -12,6 +12,7 @@
 #include "endsignals.h"
 #include "mainframe.h"
 #endif
+#include <QByteArray>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,11 +23,9 @@
 #include <string>
 #include <vector>
 
-#include <QByteArray>
-
 #include "appmodule.h"
-#include "consoleloop.h"
 #include "commandline.h"
+#include "consoleloop.h"
 #ifdef DELVARINE_HAVE_GRAPH_COMMAND
 #include "graphcommand.h"
 #include "graphexport.h"

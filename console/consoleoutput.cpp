@@ -1,6 +1,5 @@
 #include "consoleoutput.h"
 
-
 ConsoleOutput::ConsoleOutput(int outputFd, std::size_t bufferCapacity)
     : stream(outputFd), neverBlocks(stream.NeverBlocks()), capacity(bufferCapacity) {}
 
@@ -49,8 +48,8 @@ ConsoleOutput::State ConsoleOutput::Flush() {
       pending = NotShownNote(droppedSinceNote);
       droppedSinceNote = 0;
     }
-    const std::int64_t n = stream.TryWrite(
-        std::string_view(pending).substr(pendingStart), closeReason);
+    const std::int64_t n =
+        stream.TryWrite(std::string_view(pending).substr(pendingStart), closeReason);
     if (n > 0) {
       pendingStart += static_cast<std::size_t>(n);
       continue;

@@ -1,8 +1,8 @@
 #include "porttable.h"
 
-#include "portcatalog.h"
-
 #include <cstdlib>
+
+#include "portcatalog.h"
 
 namespace {
 bool InRange(int index) { return index >= 1 && index <= PortTable::kPortCount; }

@@ -57,7 +57,7 @@ std::unique_ptr<QSettings> Open(QString& problem) {
   const QString path = FilePath();
   problem = FileProblem(path);
   if (!problem.isEmpty()) return nullptr;
-  #ifdef Q_OS_WIN
+#ifdef Q_OS_WIN
   auto settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
 #else
   auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);

@@ -13,9 +13,7 @@ std::vector<long long> SimulatedReceiver::Sent() {
   return sent;
 }
 
-SimulatedReceiver::~SimulatedReceiver() {
-  Stop();
-}
+SimulatedReceiver::~SimulatedReceiver() { Stop(); }
 
 bool SimulatedReceiver::Start(std::string& error) {
   if (!output.MakeVirtual(error)) return false;
@@ -80,8 +78,7 @@ void SimulatedReceiver::Flood() {
     const ReceiverSimulator::Line line = simulator.Next();
     std::size_t done = 0;
     while (done < line.bytes.size()) {
-      const std::int64_t written =
-          output.TryWrite(std::string_view(line.bytes).substr(done));
+      const std::int64_t written = output.TryWrite(std::string_view(line.bytes).substr(done));
       if (written > 0) {
         done += static_cast<std::size_t>(written);
         continue;

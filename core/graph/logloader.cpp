@@ -500,11 +500,12 @@ bool LoadLog(const std::filesystem::path& path, const LoadRequest& request, Grap
     error = "cannot load " + path.string() + ": it is not a log file but " +
             (kind == platform::FileKind::kFolder ? "a folder"
              : kind == platform::FileKind::kFifo ? "a FIFO"
-                                        : "a device");
+                                                 : "a device");
     platform::CloseFile(fd);
     return false;
   }
-  const std::uint64_t total = static_cast<std::uint64_t>(std::max<std::int64_t>(platform::FileSize(fd), 0));
+  const std::uint64_t total =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(platform::FileSize(fd), 0));
   std::uint64_t done = 0;
   LogBinner binner(request, data);
   const auto fail = [&](std::string why) {

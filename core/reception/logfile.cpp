@@ -51,7 +51,7 @@ std::string Reason(int error) { return std::strerror(error); }
 }  // namespace
 
 const LogFileCalls kSystemLogFileCalls = {platform::WriteSome, platform::SyncData, platform::ReadAt,
-                                           platform::CloseFile, platform::CreateNewFile};
+                                          platform::CloseFile, platform::CreateNewFile};
 
 std::vector<std::filesystem::path> LogFallbackFolders() {
   std::vector<std::filesystem::path> folders;
@@ -243,7 +243,8 @@ bool LogFile::Recreate(std::string& error, std::int64_t& missingLines,
   if (copied < size) {
     // What could not be read back is missing: the copy ends at its last whole
     // line, and the lines after it are counted.
-    while (platform::Truncate(madeFd, static_cast<std::int64_t>(wholeLines)) != 0 && errno == EINTR) {
+    while (platform::Truncate(madeFd, static_cast<std::int64_t>(wholeLines)) != 0 &&
+           errno == EINTR) {
     }
     copied = wholeLines;
     missingLines = lines - copiedLines;

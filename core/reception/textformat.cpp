@@ -3,8 +3,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "process.h"
 #include "localtime.h"
+#include "process.h"
 
 std::string ZeroPad(std::string_view text, std::size_t width) {
   std::string padded;

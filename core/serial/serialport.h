@@ -10,9 +10,9 @@
 
 // The one RS-232 line to the receiver, receive only, with fixed settings:
 // 2400 bit/s, 8 data bits, no parity, one stop bit, no flow control, DTR and
-// RTS raised. The system's side of it is the platform layer's. Open and Read belong to the reader thread, PurgeReceive and Close
-// to the thread that owns the port once the reader has ended; Interrupt may be
-// called from any thread.
+// RTS raised. The system's side of it is the platform layer's. Open and Read belong to the reader
+// thread, PurgeReceive and Close to the thread that owns the port once the reader has ended;
+// Interrupt may be called from any thread.
 class SerialPort final : public ByteSource {
  public:
   static constexpr int kReadTimeoutMs = 1100;  // one-byte read of the receiver line

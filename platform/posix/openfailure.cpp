@@ -1,5 +1,3 @@
-#include "openproblem.h"
-
 #include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
@@ -15,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "openproblem.h"
 
 namespace {
 
@@ -45,7 +44,6 @@ std::string ProcessName(const std::string& procRoot, const std::string& pid) {
   if (name.empty()) name.assign(1, '?');
   return name + " (PID " + pid + ")";
 }
-
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }

@@ -1,5 +1,3 @@
-#include "serialport.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -15,6 +13,7 @@
 
 #include "linesettings.h"
 #include "openproblem.h"
+#include "serialport.h"
 
 struct SerialPort::System {
   int device = -1;
@@ -161,4 +160,3 @@ std::string SerialPort::DeviceNumber() const {
   if (::fstat(system->device, &status) != 0) return {};
   return std::to_string(major(status.st_rdev)) + ":" + std::to_string(minor(status.st_rdev));
 }
-

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-
 void TonePlayer::Play() {
   // One signal at a time; receptions closer together than the tones share it.
   if (player != nullptr) return;

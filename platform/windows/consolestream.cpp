@@ -103,9 +103,8 @@ std::int64_t ConsoleStream::TryWrite(std::string_view bytes, std::string& reason
 void ConsoleStream::WaitForRoom(std::chrono::milliseconds timeout) {
   if (neverBlocks) return;
   std::unique_lock lock(system->mutex);
-  system->changed.wait_for(lock, timeout, [&] {
-    return system->gone || system->buffer.size() < System::kBuffer;
-  });
+  system->changed.wait_for(lock, timeout,
+                           [&] { return system->gone || system->buffer.size() < System::kBuffer; });
 }
 
 int ConsoleStream::PollFd() const { return -1; }

@@ -15,7 +15,9 @@ namespace {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-unsigned Chunk(std::size_t count) { return count > INT_MAX ? INT_MAX : static_cast<unsigned>(count); }
+unsigned Chunk(std::size_t count) {
+  return count > INT_MAX ? INT_MAX : static_cast<unsigned>(count);
+}
 
 // Volume and file number: what says two names lead to one file (st_ino is
 // always 0 here).
@@ -92,9 +94,9 @@ bool IsNoLongerNamed(int fd, const std::filesystem::path& path) {
   BY_HANDLE_FILE_INFORMATION open{};
   if (!Identity(HandleOf(fd), open)) return false;
   if (open.nNumberOfLinks == 0) return true;
-  const HANDLE named = CreateFileW(path.c_str(), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE named =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;

@@ -1,6 +1,5 @@
 #include "datareceiving.h"
 
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,5 @@
 #include "logfolder.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QSettings>

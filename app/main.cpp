@@ -31,7 +31,7 @@
 #include "graphexport.h"
 #endif
 #include "portscommand.h"
-#include "process.h"
+#include "processinfo.h"
 #include "readcommand.h"
 #include "registration.h"
 #include "simulatecommand.h"

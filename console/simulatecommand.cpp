@@ -17,7 +17,7 @@
 #include "localtime.h"
 #include "logfile.h"
 #include "optionreader.h"
-#include "process.h"
+#include "processinfo.h"
 #include "receiversimulator.h"
 #include "sendingline.h"
 #include "textformat.h"

@@ -1,15 +1,15 @@
-// Takes screenshots of both pages during a reading fed by a pseudo-terminal:
+// Takes screenshots of both pages during a reading fed by the simulator's
+// line, and prints the reading page:
 //   delvarine-screenshot OUTPUT_DIR
-// writes OUTPUT_DIR/reading-page.png and OUTPUT_DIR/graph-page.png.
-
-#include <pty.h>
-#include <unistd.h>
+// writes OUTPUT_DIR/reading-page.png, OUTPUT_DIR/graph-page.png and
+// OUTPUT_DIR/reading-page.pdf.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QTabBar>
 #include <QTimer>
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "graphic.h"
 #include "logfile.h"
 #include "mainframe.h"
+#include "sendingline.h"
 #include "textformat.h"
 
 int main(int argc, char** argv) {
@@ -38,10 +39,12 @@ int main(int argc, char** argv) {
   QApplication::setFont(dialogunits::DialogFont());
   QDir::setCurrent(output);
 
-  int master = -1;
-  int slave = -1;
-  char name[256] = {};
-  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return 1;
+  SendingLine receiverLine;
+  std::string error;
+  if (!receiverLine.MakeVirtual(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
 
   // A day of one transmitter for the graph page: busier and stronger by turns.
   const QString dayLog = output + QStringLiteral("/day-log.txt");
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
         ->setText(QString::fromLatin1(numbers[k]));
   }
   page.SetLogFolder(output);
-  page.UseDevice(name);
+  page.UseDevice(receiverLine.ReaderPath());
   page.OnStart();
   // At its natural size, whatever the off-screen screen measures.
   frame.resize(dialogunits::X(658), dialogunits::Y(484));
@@ -85,14 +88,19 @@ int main(int argc, char** argv) {
   int written = 0;
   QTimer feeder;
   QObject::connect(&feeder, &QTimer::timeout, [&] {
-    const char* line = lines[written % 6];
-    if (::write(master, line, std::char_traits<char>::length(line)) < 0) {
-      // the simulated line may be gone
-    }
+    if (!receiverLine.ReaderListening()) return;
+    const char* text = lines[written % 6];
+    if (receiverLine.TryWrite(text) <= 0) return;  // sent again on the next tick
     if (++written == 40) {
       feeder.stop();
       QTimer::singleShot(300, [&] {
         frame.grab().save(output + QStringLiteral("/reading-page.png"));
+        page.choosePrinter = [&](QPrinter& printer) {
+          printer.setOutputFormat(QPrinter::PdfFormat);
+          printer.setOutputFileName(output + QStringLiteral("/reading-page.pdf"));
+          return true;
+        };
+        page.OnPrint();
         frame.Tabs().setCurrentIndex(1);
         auto& graph = static_cast<Graphic&>(frame.GraphPage());
         static_cast<QComboBox*>(graph.Control(241))->setEditText(QStringLiteral("1234"));
@@ -112,8 +120,5 @@ int main(int argc, char** argv) {
     }
   });
   feeder.start(20);
-  const int result = QApplication::exec();
-  ::close(master);
-  ::close(slave);
-  return result;
+  return QApplication::exec();
 }

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "localtime.h"
-#include "process.h"
+#include "processinfo.h"
 
 std::string ZeroPad(std::string_view text, std::size_t width) {
   std::string padded;

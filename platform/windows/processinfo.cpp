@@ -1,4 +1,4 @@
-#include "process.h"
+#include "processinfo.h"
 
 #include <windows.h>
 

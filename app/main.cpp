@@ -76,6 +76,7 @@ int RunWindow(int argc, char** argv, const std::vector<std::string>& demoNumbers
         stderr);
     return 1;
   }
+  platform::LeaveOwnConsole();
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Delvarine"));
   QCoreApplication::setApplicationName(QStringLiteral("Delvarine"));

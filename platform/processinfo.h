@@ -15,4 +15,9 @@ std::filesystem::path ExecutablePath(const char* argv0);
 // A desktop to show the window on: X11 or Wayland; always on Windows.
 bool HasDisplay();
 
+// Before the window opens: a console that was made for this program alone
+// (started from the Start menu or Explorer, not from a command prompt) goes
+// away, so that only the window is seen. Nothing on Linux.
+void LeaveOwnConsole();
+
 }  // namespace platform

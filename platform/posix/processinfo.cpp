@@ -22,4 +22,6 @@ bool HasDisplay() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
+void LeaveOwnConsole() {}
+
 }  // namespace platform

@@ -7,9 +7,8 @@
 // Qt's request to save its data: the reading ends as a Stop answered "Yes".
 EndSignals::EndSignals(std::function<void(int)> onSignal, QObject* parent)
     : QObject(parent), onSignal(std::move(onSignal)) {
-  connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-    this->onSignal(0);
-  });
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager&) { this->onSignal(0); });
 }
 
 EndSignals::~EndSignals() = default;

@@ -17,8 +17,8 @@ namespace {
 std::string Property(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD property) {
   wchar_t text[512] = {};
   if (!SetupDiGetDeviceRegistryPropertyW(devices, &device, property, nullptr,
-                                         reinterpret_cast<BYTE*>(text), sizeof text - sizeof(wchar_t),
-                                         nullptr)) {
+                                         reinterpret_cast<BYTE*>(text),
+                                         sizeof text - sizeof(wchar_t), nullptr)) {
     return {};
   }
   return platform::Utf8(text);
@@ -83,7 +83,8 @@ PortCatalog::PortCatalog(std::filesystem::path rootFolder) : root(std::move(root
 std::vector<SerialDevice> PortCatalog::List() const {
   std::map<int, SerialDevice> found;  // by COM number
   // The ports' class: names, makers and serial numbers.
-  const HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+  const HDEVINFO devices =
+      SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
   if (devices != INVALID_HANDLE_VALUE) {
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;

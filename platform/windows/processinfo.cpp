@@ -27,4 +27,9 @@ std::filesystem::path ExecutablePath(const char* argv0) {
 
 bool HasDisplay() { return true; }
 
+void LeaveOwnConsole() {
+  DWORD processes[2] = {};
+  if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+}
+
 }  // namespace platform

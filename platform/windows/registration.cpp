@@ -52,8 +52,8 @@ int RegisterDesktopEntry(const std::filesystem::path& executable, std::string& e
   }
   const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IShellLinkW* link = nullptr;
-  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IShellLinkW, reinterpret_cast<void**>(&link));
+  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    reinterpret_cast<void**>(&link));
   if (SUCCEEDED(result)) {
     link->SetPath(executable.c_str());
     link->SetWorkingDirectory(executable.parent_path().c_str());

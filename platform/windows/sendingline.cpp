@@ -106,7 +106,8 @@ bool SendingLine::OpenDevice(const std::string& path, std::string& error) {
 std::int64_t SendingLine::TryWrite(std::string_view bytes) {
   if (!system->pipe) {
     DWORD written = 0;
-    if (!WriteFile(system->out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    if (!WriteFile(system->out, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                   nullptr)) {
       return GetLastError() == ERROR_TIMEOUT ? static_cast<std::int64_t>(written) : -1;
     }
     return written;
@@ -115,7 +116,8 @@ std::int64_t SendingLine::TryWrite(std::string_view bytes) {
   OVERLAPPED write{};
   write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   DWORD written = 0;
-  bool ok = WriteFile(system->out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &write);
+  bool ok =
+      WriteFile(system->out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &write);
   if (!ok && GetLastError() == ERROR_IO_PENDING) {
     // A full pipe: what goes in within a moment counts, the rest waits.
     if (WaitForSingleObject(write.hEvent, 50) != WAIT_OBJECT_0) CancelIoEx(system->out, &write);

@@ -35,8 +35,8 @@ std::wstring SystemName(const std::string& path) {
 bool IsHangUp(DWORD error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ||
          error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_DEV_NOT_EXIST ||
-         error == ERROR_ACCESS_DENIED || error == ERROR_BAD_COMMAND ||
-         error == ERROR_GEN_FAILURE || error == ERROR_DEVICE_REMOVED;
+         error == ERROR_ACCESS_DENIED || error == ERROR_BAD_COMMAND || error == ERROR_GEN_FAILURE ||
+         error == ERROR_DEVICE_REMOVED;
 }
 
 }  // namespace
@@ -52,9 +52,8 @@ SerialPort::~SerialPort() {
 bool SerialPort::OpenLine() {
   system->pipe = devicePath.rfind("\\\\.\\pipe\\", 0) == 0;
   // Exclusive: a second program gets ERROR_ACCESS_DENIED, the busy port.
-  const HANDLE handle =
-      CreateFileW(SystemName(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  const HANDLE handle = CreateFileW(SystemName(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Fail(static_cast<int>(GetLastError()), false);
   if (!system->pipe) {
     const auto fail = [&] {
@@ -130,8 +129,7 @@ ReadResult SerialPort::Read(std::span<std::uint8_t> buffer) {
     }
     queued = status.cbInQue;
   }
-  const DWORD want =
-      std::max<DWORD>(1, std::min<DWORD>(queued, static_cast<DWORD>(buffer.size())));
+  const DWORD want = std::max<DWORD>(1, std::min<DWORD>(queued, static_cast<DWORD>(buffer.size())));
   OVERLAPPED read{};
   read.hEvent = system->readDone;
   ResetEvent(system->readDone);

@@ -1,7 +1,7 @@
 #include "toneplayer.h"
 
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 void TonePlayer::Play() {
   // Played from memory without waiting; a new signal cuts the one before.

@@ -150,7 +150,7 @@ int RunDemo(int argc, char** argv, double seconds) {
   receiver.Stop();
   if (result != 0 || logPath.empty()) return result;
   std::printf("log of the reading: %s\n",
-              std::filesystem::absolute(logPath).lexically_normal().c_str());
+              std::filesystem::absolute(logPath).lexically_normal().string().c_str());
 #ifdef DELVARINE_HAVE_GRAPH_COMMAND
   // A reading of seconds makes no graph worth seeing: a day of the same
   // receiver, simulated with its own clock in a moment, does.
@@ -167,8 +167,8 @@ int RunDemo(int argc, char** argv, double seconds) {
       {dayLog.string(), "--tx", kDemoNumbers.front(), "--max", "10", "--output", image.string()});
   if (graphed != 0) return graphed;
   std::printf("log of a simulated day: %s\n",
-              std::filesystem::absolute(dayLog).lexically_normal().c_str());
-  std::printf("graph: %s\n", std::filesystem::absolute(image).lexically_normal().c_str());
+              std::filesystem::absolute(dayLog).lexically_normal().string().c_str());
+  std::printf("graph: %s\n", std::filesystem::absolute(image).lexically_normal().string().c_str());
 #endif
   return 0;
 }

@@ -31,11 +31,15 @@ inline bool IsRegularFile(int fd) { return KindOf(fd) == FileKind::kRegular; }
 // another file put in its place.
 bool IsNoLongerNamed(int fd, const std::filesystem::path& path);
 // Puts `from` in the place of `to`, replacing it. False with errno set.
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+bool ReplaceByRename(const std::filesystem::path& from, const std::filesystem::path& to);
 // Makes the names in `folder` (a rename, a new file) reach the disk.
 void SyncFolder(const std::filesystem::path& folder);
 // `path` exists and this user may not write it.
 bool IsReadOnlyFile(const std::filesystem::path& path);
+
+// 0 when this user may make files in `folder`, else the errno value why not.
+// Windows says it only when a file is made.
+int FolderWriteError(const std::filesystem::path& folder);
 
 bool IsTerminal(int fd);
 

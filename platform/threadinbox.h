@@ -25,6 +25,9 @@ class ThreadInbox : public QObject {
 
  private:
   void RunPosted();
+  // The system's part: the owner's loop is woken, and the wake-up taken.
+  void Wake();
+  void TakeWake();
 
   std::mutex mutex;
   std::vector<std::function<void()>> posted;  // guarded by `mutex`

@@ -11,14 +11,6 @@
 
 namespace programsettings {
 
-namespace {
-
-std::filesystem::path FsPath(const QString& path) {
-  return std::filesystem::path(reinterpret_cast<const char16_t*>(path.utf16()));
-}
-
-}  // namespace
-
 #ifdef Q_OS_WIN
 // Windows keeps settings in the registry, under the user's own key.
 QString FilePath() { return QStringLiteral("HKEY_CURRENT_USER\\Software\\Delvarine"); }
@@ -27,6 +19,14 @@ QString FileProblem(const QString&) { return {}; }
 
 bool IsReadOnly(const QString&) { return false; }
 #else
+namespace {
+
+std::filesystem::path FsPath(const QString& path) {
+  return std::filesystem::path(reinterpret_cast<const char16_t*>(path.utf16()));
+}
+
+}  // namespace
+
 QString FilePath() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
          QStringLiteral("/Delvarine/Delvarine.conf");

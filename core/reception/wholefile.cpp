@@ -39,7 +39,7 @@ std::string WriteFileWhole(const std::filesystem::path& path, std::string_view c
     return problem;
   }
   if (calls.close(fd) != 0 && errno != EINTR) return failed("cannot write " + path.string());
-  if (!platform::ReplaceFile(temporary, path)) {
+  if (!platform::ReplaceByRename(temporary, path)) {
     return failed("cannot replace " + path.string());
   }
   // The rename itself reaches the disk with the folder.

@@ -57,7 +57,7 @@ bool IsNoLongerNamed(int fd, const std::filesystem::path& path) {
   return named.st_ino != open.st_ino || named.st_dev != open.st_dev;
 }
 
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool ReplaceByRename(const std::filesystem::path& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -71,6 +71,10 @@ void SyncFolder(const std::filesystem::path& folder) {
 bool IsReadOnlyFile(const std::filesystem::path& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && ::access(path.c_str(), W_OK) != 0;
+}
+
+int FolderWriteError(const std::filesystem::path& folder) {
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }

@@ -17,14 +17,7 @@ ThreadInbox::~ThreadInbox() {
   if (wakeFd >= 0) ::close(wakeFd);
 }
 
-void ThreadInbox::Post(std::function<void()> work) {
-  bool first;
-  {
-    std::lock_guard lock(mutex);
-    first = posted.empty();
-    posted.push_back(std::move(work));
-  }
-  if (!first) return;  // a wake-up is already on its way
+void ThreadInbox::Wake() {
   if (wakeFd >= 0) {
     const std::uint64_t one = 1;
     const ssize_t written = ::write(wakeFd, &one, sizeof one);
@@ -34,16 +27,9 @@ void ThreadInbox::Post(std::function<void()> work) {
   }
 }
 
-void ThreadInbox::RunPosted() {
-  if (wakeFd >= 0) {
-    std::uint64_t count = 0;
-    const ssize_t taken = ::read(wakeFd, &count, sizeof count);
-    static_cast<void>(taken);
-  }
-  std::vector<std::function<void()>> work;
-  {
-    std::lock_guard lock(mutex);
-    work.swap(posted);
-  }
-  for (const auto& item : work) item();
+void ThreadInbox::TakeWake() {
+  if (wakeFd < 0) return;
+  std::uint64_t count = 0;
+  const ssize_t taken = ::read(wakeFd, &count, sizeof count);
+  static_cast<void>(taken);
 }

@@ -109,7 +109,7 @@ bool IsNoLongerNamed(int fd, const std::filesystem::path& path) {
          now.nFileIndexHigh != open.nFileIndexHigh || now.nFileIndexLow != open.nFileIndexLow;
 }
 
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool ReplaceByRename(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
@@ -125,6 +125,8 @@ bool IsReadOnlyFile(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
+
+int FolderWriteError(const std::filesystem::path&) { return 0; }
 
 bool IsTerminal(int fd) {
   // _isatty is true for NUL too; a console answers GetConsoleMode.

@@ -6,21 +6,8 @@ ThreadInbox::ThreadInbox(QObject* parent) : QObject(parent) {}
 
 ThreadInbox::~ThreadInbox() = default;
 
-void ThreadInbox::Post(std::function<void()> work) {
-  bool first;
-  {
-    std::lock_guard lock(mutex);
-    first = posted.empty();
-    posted.push_back(std::move(work));
-  }
-  if (first) QMetaObject::invokeMethod(this, &ThreadInbox::RunPosted, Qt::QueuedConnection);
+void ThreadInbox::Wake() {
+  QMetaObject::invokeMethod(this, &ThreadInbox::RunPosted, Qt::QueuedConnection);
 }
 
-void ThreadInbox::RunPosted() {
-  std::vector<std::function<void()>> work;
-  {
-    std::lock_guard lock(mutex);
-    work.swap(posted);
-  }
-  for (const auto& item : work) item();
-}
+void ThreadInbox::TakeWake() {}

@@ -1,7 +1,9 @@
 #include "toneplayer.h"
 
-#include <mmsystem.h>
+// clang-format off
 #include <windows.h>
+#include <mmsystem.h>
+// clang-format on
 
 void TonePlayer::Play() {
   // Played from memory without waiting; a new signal cuts the one before.

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "fileio.h"
 #include "logfile.h"
 
 // A disk whose failures a test switches on: creating files under a folder
@@ -38,7 +39,7 @@ struct FaultyDisk {
     }
     return kSystemLogFileCalls.create(path);
   }
-  static ssize_t Pread(int fd, void* bytes, std::size_t count, off_t offset) {
+  static std::int64_t Pread(int fd, void* bytes, std::size_t count, std::int64_t offset) {
     {
       std::lock_guard lock(mutex);
       if (readsBeforeFailure == 0) {
@@ -47,7 +48,7 @@ struct FaultyDisk {
       }
       if (readsBeforeFailure > 0) --readsBeforeFailure;
     }
-    return ::pread(fd, bytes, std::min(count, readPiece), offset);
+    return platform::ReadAt(fd, bytes, std::min(count, readPiece), offset);
   }
   static int Fdatasync(int fd) {
     std::lock_guard lock(mutex);
@@ -55,10 +56,10 @@ struct FaultyDisk {
       errno = EIO;
       return -1;
     }
-    return ::fdatasync(fd);
+    return platform::SyncData(fd);
   }
   static int Close(int fd) {
-    const int result = ::close(fd);
+    const int result = platform::CloseFile(fd);
     std::lock_guard lock(mutex);
     if (failClose) {
       errno = EIO;
@@ -66,7 +67,7 @@ struct FaultyDisk {
     }
     return result;
   }
-  static ssize_t Write(int fd, const void* bytes, std::size_t count) {
+  static std::int64_t Write(int fd, const void* bytes, std::size_t count) {
     {
       std::lock_guard lock(mutex);
       if (failEnd && std::string_view(static_cast<const char*>(bytes), count).starts_with("End")) {
@@ -74,7 +75,7 @@ struct FaultyDisk {
         return -1;
       }
     }
-    return ::write(fd, bytes, count);
+    return platform::WriteSome(fd, bytes, count);
   }
 };
 inline const LogFileCalls kFaultyCalls = {FaultyDisk::Write, FaultyDisk::Fdatasync,

@@ -73,7 +73,11 @@ TEST(FormatSummary, HasAHeaderAndSixtyOneRowsForTheNumberedSlots) {
   std::string expected = "\r\n    1234    1111    \r\n";
   expected += "00  3       0       \r\n";
   for (int i = 1; i < 60; ++i) {
-    expected += (i < 10 ? "0" : "") + std::to_string(i) + "  0       0       \r\n";
+    // Appended piece by piece: gcc 12 at -O3 warns falsely (-Wrestrict) about
+    // a literal put before a string.
+    if (i < 10) expected += '0';
+    expected += std::to_string(i);
+    expected += "  0       0       \r\n";
   }
   expected += "60  0       123456789\r\n";
   EXPECT_EQ(summary, expected);

@@ -112,6 +112,7 @@ TEST_F(TransmitterListTest, AFolderNamedTxTxtIsReportedAndNotReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
+#ifndef _WIN32
 TEST_F(TransmitterListTest, AFifoOrADeviceIsRefusedWithoutWaitingOnIt) {
   // Opened for reading, a FIFO without a writer would wait for ever.
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
@@ -121,6 +122,7 @@ TEST_F(TransmitterListTest, AFifoOrADeviceIsRefusedWithoutWaitingOnIt) {
   list = LoadTransmitterList("/dev/zero");
   EXPECT_EQ(list.problem, "cannot read /dev/zero: it is not a file but a device");
 }
+#endif
 
 TEST_F(TransmitterListTest, SaveFailureIsReported) {
   const std::string problem = SaveTransmitterList(dir / "missing" / "tx.txt", {"1234"});

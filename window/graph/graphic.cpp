@@ -194,7 +194,7 @@ void Graphic::OnOpen() {
   if (!request) return;
   QString folder = logFolder ? logFolder() : QString();
   if (model.HasLog()) {
-    folder = QFileInfo(QFile::decodeName(model.LogPath().c_str())).absolutePath();
+    folder = QFileInfo(QFile::decodeName(model.LogPath().string().c_str())).absolutePath();
   }
   if (folder.isEmpty()) folder = QDir::currentPath();
   const QString path = chooseLogFile(folder);
@@ -218,7 +218,7 @@ void Graphic::OnReload() {
   const QScopedValueRollback<bool> busy(loading, true);
   const std::optional<LoadRequest> request = Request();
   if (!request) return;
-  Load(QFile::decodeName(model.LogPath().c_str()), *request);
+  Load(QFile::decodeName(model.LogPath().string().c_str()), *request);
 }
 
 void Graphic::Load(const QString& path, const LoadRequest& request) {
@@ -347,7 +347,7 @@ bool Graphic::ShowLive(const LoadRequest& request) {
     showError(QString::fromUtf8("Не удаётся перестроить график текущего чтения: его журнал "
                                 "недоступен или записан не полностью. Откройте журнал кнопкой "
                                 "«Открыть».\n\n") +
-              QFile::decodeName(live.LogPath().c_str()));
+              QFile::decodeName(live.LogPath().string().c_str()));
     return false;
   }
   shownVersion = live.Version() - 1;
@@ -399,7 +399,7 @@ void Graphic::OnSave() {
     showError(QString::fromUtf8("Сохранять нечего: сначала откройте журнал."));
     return;
   }
-  QFileInfo log(QFile::decodeName(model.LogPath().c_str()));
+  QFileInfo log(QFile::decodeName(model.LogPath().string().c_str()));
   QString path = chooseExportFile(log.absolutePath() + QLatin1Char('/') + log.completeBaseName() +
                                   QStringLiteral(".png"));
   if (path.isEmpty()) return;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "fileio.h"
 #include "programsettings.h"
 #include "systemtext.h"
 
@@ -38,8 +39,10 @@ std::string LogFolder::PrepareFolder(const std::filesystem::path& folder) {
   if (!ec && !std::filesystem::is_directory(folder, ec)) {
     ec = std::make_error_code(std::errc::not_a_directory);
   }
-  if (!ec && ::access(folder.c_str(), W_OK | X_OK) != 0) {
-    ec = std::error_code(errno, std::generic_category());
+  if (!ec) {
+    if (const int error = platform::FolderWriteError(folder); error != 0) {
+      ec = std::error_code(error, std::generic_category());
+    }
   }
   return ec ? ec.message() : std::string();
 }

@@ -52,7 +52,7 @@ QString StatusLine::Text(const std::string& device, int comPort, State state) co
   text += QString::fromUtf8("   ·   строк: %1").arg(lines);
   if (lastLineAt) text += QString::fromUtf8("   ·   последняя: ") + ClockText(*lastLineAt);
   text += logDeleted ? QString::fromUtf8("   ·   журнал удалён")
-                     : QString::fromUtf8("   ·   журнал: ") + QFile::decodeName(logPath.c_str());
+                     : QString::fromUtf8("   ·   журнал: ") + QFile::decodeName(logPath.string().c_str());
   return text;
 }
 

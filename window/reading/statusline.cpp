@@ -51,8 +51,9 @@ QString StatusLine::Text(const std::string& device, int comPort, State state) co
   if (logPath.empty() && !logDeleted) return text;
   text += QString::fromUtf8("   ·   строк: %1").arg(lines);
   if (lastLineAt) text += QString::fromUtf8("   ·   последняя: ") + ClockText(*lastLineAt);
-  text += logDeleted ? QString::fromUtf8("   ·   журнал удалён")
-                     : QString::fromUtf8("   ·   журнал: ") + QFile::decodeName(logPath.string().c_str());
+  text += logDeleted
+              ? QString::fromUtf8("   ·   журнал удалён")
+              : QString::fromUtf8("   ·   журнал: ") + QFile::decodeName(logPath.string().c_str());
   return text;
 }
 

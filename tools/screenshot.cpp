@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
           frame.grab().save(output + QStringLiteral("/graph-page.png"));
           page.askSaveFiles = [] { return false; };
           page.OnStop();
-          QCoreApplication::quit();
+          // Not quit(): its closing of every window spins for ever on Wine.
+          QCoreApplication::exit(0);
         });
       });
     }

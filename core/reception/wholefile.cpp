@@ -14,8 +14,12 @@ std::string WriteFileWhole(const std::filesystem::path& path, std::string_view c
   std::filesystem::remove(temporary, ignored);
   const int fd = calls.create(temporary.string().c_str());
   if (fd < 0) return "cannot write " + path.string() + ": " + std::strerror(errno);
+  // The copy is closed before it is removed: Windows removes no open file.
+  bool open = true;
   const auto failed = [&](const std::string& what) {
     const std::string reason = std::strerror(errno);
+    if (open) calls.close(fd);
+    open = false;
     std::filesystem::remove(temporary, ignored);
     return what + ": " + reason;
   };
@@ -25,19 +29,14 @@ std::string WriteFileWhole(const std::filesystem::path& path, std::string_view c
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
-      const std::string problem = failed("cannot write " + path.string());
-      calls.close(fd);
-      return problem;
+      return failed("cannot write " + path.string());
     }
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
   // On the disk before it replaces the old file, so a power cut leaves one
   // of the two whole; a failing stick or share says so here or at the close.
-  if (calls.fdatasync(fd) != 0) {
-    const std::string problem = failed("cannot write " + path.string());
-    calls.close(fd);
-    return problem;
-  }
+  if (calls.fdatasync(fd) != 0) return failed("cannot write " + path.string());
+  open = false;
   if (calls.close(fd) != 0 && errno != EINTR) return failed("cannot write " + path.string());
   if (!platform::ReplaceByRename(temporary, path)) {
     return failed("cannot replace " + path.string());

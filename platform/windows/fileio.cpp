@@ -34,7 +34,16 @@ int CreateNewFile(const char* path) {
 }
 
 int OpenForReading(const std::filesystem::path& path) {
-  return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  // Through the handle, so that a folder opens too and KindOf names it (the C
+  // runtime refuses it with "Permission denied"); writers and deleters of the
+  // file are not held up.
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(handle);
+  return fd;
 }
 
 std::int64_t WriteSome(int fd, const void* bytes, std::size_t count) {
@@ -74,17 +83,21 @@ int Truncate(int fd, std::int64_t size) {
 int CloseFile(int fd) { return _close(fd); }
 
 FileKind KindOf(int fd) {
-  struct _stat64 status {};
-  if (_fstat64(fd, &status) != 0) return FileKind::kUnknown;
-  switch (status.st_mode & _S_IFMT) {
-    case _S_IFREG:
-      return FileKind::kRegular;
-    case _S_IFDIR:
-      return FileKind::kFolder;
-    case _S_IFIFO:
+  const HANDLE handle = HandleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return FileKind::kUnknown;
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (!Identity(handle, info)) return FileKind::kUnknown;
+      return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kFolder
+                                                                     : FileKind::kRegular;
+    }
+    case FILE_TYPE_PIPE:
       return FileKind::kFifo;
-    default:
+    case FILE_TYPE_CHAR:
       return FileKind::kDevice;
+    default:
+      return FileKind::kUnknown;
   }
 }
 

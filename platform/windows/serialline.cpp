@@ -51,9 +51,11 @@ SerialPort::~SerialPort() {
 
 bool SerialPort::OpenLine() {
   system->pipe = devicePath.rfind("\\\\.\\pipe\\", 0) == 0;
-  // Exclusive: a second program gets ERROR_ACCESS_DENIED, the busy port.
-  const HANDLE handle = CreateFileW(SystemName(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  // Exclusive: a second program gets ERROR_ACCESS_DENIED, the busy port. The
+  // simulator's pipe only sends, so it is opened for reading alone.
+  const DWORD access = system->pipe ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const HANDLE handle = CreateFileW(SystemName(devicePath).c_str(), access, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Fail(static_cast<int>(GetLastError()), false);
   if (!system->pipe) {
     const auto fail = [&] {

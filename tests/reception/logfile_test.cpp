@@ -155,6 +155,14 @@ TEST_F(LogFileTest, AFileMadeAnewTakesTheNextFreeNumberOfItsFirstName) {
   std::optional<LogFile> log = LogFile::Create(dir.path, start, error);
   ASSERT_TRUE(log);
   log->Append("Start\r\n");
+#ifdef _WIN32
+  // Windows keeps the name of an open file: the log cannot be deleted while
+  // it is written, so it is never made anew.
+  std::error_code refused;
+  EXPECT_FALSE(std::filesystem::remove(log->Path(), refused));
+  EXPECT_FALSE(log->IsGone());
+  GTEST_SKIP() << "an open file cannot be deleted on Windows";
+#endif
   std::int64_t missing = -1;
   for (const char* expected : {"2026.03.03_09-07-05_2.txt", "2026.03.03_09-07-05_3.txt"}) {
     // The file is deleted and its name taken by another one.

@@ -19,10 +19,9 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 lines=40
-# COM1 is a link of the prefix's own, pointed at each run's pseudo-terminal;
-# set before anything opens a COM port.
+# COM1 is a link of the prefix's own (wine-run maps it), pointed at each
+# run's pseudo-terminal.
 link="$WINEPREFIX/delvarine-com1"
-"$wine_run" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$link" /f > /dev/null 2>&1
 best=0
 for attempt in 1 2 3; do
   "$linux" simulate --pty --lines "$lines" --rate 10 > pty.txt 2> /dev/null &

@@ -45,17 +45,23 @@ PageSettings::Said PageSettings::Load() {
 
 PageSettings::Said PageSettings::Save() {
   if (!usable) return {};
-  QSettings settings(programsettings::FilePath(), QSettings::IniFormat);
-  portChooser.Store(settings);
-  logFolder.Store(settings);
-  QStringList limits;
-  for (int k = 0; k < kSlotCount; ++k) limits << QString::number(slotPanel.SilenceMinutes(k));
-  settings.setValue(QLatin1String(programsettings::kSilenceKey), limits.join(QLatin1Char(',')));
-  settings.sync();
-  if (settings.status() == QSettings::NoError || writeReported) return {};
+  // Where Load read them: the file on Linux, the registry on Windows.
+  QString problem;
+  const std::unique_ptr<QSettings> settings = programsettings::Open(problem);
+  if (settings != nullptr) {
+    portChooser.Store(*settings);
+    logFolder.Store(*settings);
+    QStringList limits;
+    for (int k = 0; k < kSlotCount; ++k) limits << QString::number(slotPanel.SilenceMinutes(k));
+    settings->setValue(QLatin1String(programsettings::kSilenceKey), limits.join(QLatin1Char(',')));
+    settings->sync();
+    if (settings->status() == QSettings::NoError) return {};
+  }
+  if (writeReported) return {};
   writeReported = true;
   return {QString::fromUtf8("Не удаётся сохранить настройки; выбранный порт и папка журналов "
                             "не будут запомнены.\n\n") +
-              settings.fileName(),
+              programsettings::FilePath() +
+              (problem.isEmpty() ? QString() : QStringLiteral(": ") + problem),
           true};
 }

@@ -1,6 +1,7 @@
 ; The Windows installer: per user, no administrator rights, a Start menu
 ; entry and an uninstaller. Made by tools/windows/package.
-Unicode true
+; 64-bit, as the program is; Wine without its 32-bit part runs it too.
+Target amd64-unicode
 !include MUI2.nsh
 
 Name "Delvarine ${VERSION}"

@@ -10,6 +10,7 @@
 #include "fileio.h"
 #include "logloader.h"
 #include "optionreader.h"
+#include "pathtext.h"
 #include "stringtable.h"
 
 const char* const kGraphUsage =
@@ -169,8 +170,9 @@ int RunGraphCommand(const std::vector<std::string>& arguments, std::ostream& out
     err << "\rloading " << options->logFile << ": " << percent << "%" << std::flush;
     return true;
   };
-  const bool loaded = LoadLog(options->logFile, options->request, data, error, std::size_t{1} << 18,
-                              showProgress ? progress : LoadProgress());
+  const bool loaded =
+      LoadLog(platform::PathFromText(options->logFile), options->request, data, error,
+              std::size_t{1} << 18, showProgress ? progress : LoadProgress());
   if (shownPercent >= 0) err << "\r\033[K" << std::flush;
   if (!loaded) {
     err << "delvarine graph: " << error << '\n';
@@ -207,8 +209,8 @@ int RunGraphCommand(const std::vector<std::string>& arguments, std::ostream& out
   GraphSettings settings;
   settings.intervalMinutes = options->interval;
   settings.maxTx = options->maxTx;
-  settings.caption =
-      PictureCaption(data, std::filesystem::path(options->logFile).filename().string());
+  settings.caption = PictureCaption(
+      data, platform::PathToText(platform::PathFromText(options->logFile).filename()));
   static constexpr int kIntervalTexts[] = {strings::kOneMinute, strings::kTwoMinutes,
                                            strings::kThreeMinutes, strings::kFiveMinutes,
                                            strings::kTenMinutes};

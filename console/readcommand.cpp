@@ -17,6 +17,7 @@
 #include "consoleloop.h"
 #include "consoleoutput.h"
 #include "optionreader.h"
+#include "pathtext.h"
 #include "programsettings.h"
 #include "readingsession.h"
 #include "silencewatch.h"
@@ -84,7 +85,7 @@ std::optional<ReadOptions> ParseOptions(const std::vector<std::string>& argument
       options.port = port;
     } else if (option == "--log-dir") {
       if (!reader.Value(v)) return false;
-      options.logDir = v;
+      options.logDir = platform::PathFromText(v);
     } else if (option == "--tx") {
       if (!reader.Value(v)) return false;
       if (v.size() != 4) {

@@ -17,6 +17,7 @@
 #include "localtime.h"
 #include "logfile.h"
 #include "optionreader.h"
+#include "pathtext.h"
 #include "processinfo.h"
 #include "receiversimulator.h"
 #include "sendingline.h"
@@ -212,7 +213,8 @@ int WriteSimulatedLog(const SimulateOptions& options) {
   }
   content += "End\r\n    ";
   // Whole or not at all, like every file the program writes.
-  if (const std::string problem = WriteFileWhole(options.log, content); !problem.empty()) {
+  if (const std::string problem = WriteFileWhole(platform::PathFromText(options.log), content);
+      !problem.empty()) {
     std::fprintf(stderr, "delvarine simulate: %s\n", problem.c_str());
     return 1;
   }

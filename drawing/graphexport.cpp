@@ -13,6 +13,7 @@
 #include "binscsv.h"
 #include "dialogunits.h"
 #include "graphcommand.h"
+#include "pathtext.h"
 #include "picturepainter.h"
 #include "svgwriter.h"
 #include "wholefile.h"
@@ -108,8 +109,9 @@ bool ExportGraphs(const std::string& path, const GraphData& data, const GraphSet
       painter.end();
     }
   }
-  error = WriteFileWhole(
-      path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  error =
+      WriteFileWhole(platform::PathFromText(path),
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   return error.empty();
 }
 

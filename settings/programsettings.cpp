@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "fileio.h"
+#include "pathnames.h"
 
 namespace programsettings {
 
@@ -77,7 +78,7 @@ PortTable ReadPortTable(QSettings* settings, bool writeDefaults) {
   for (int i = 1; i <= PortTable::kPortCount; ++i) {
     const QString key = QStringLiteral("Devices/") + QString::fromStdString(PortTable::PortName(i));
     if (settings->contains(key)) {
-      table.Configure(i, QFile::encodeName(settings->value(key).toString()).toStdString());
+      table.Configure(i, pathnames::ToText(settings->value(key).toString()));
     } else if (writeDefaults) {
       settings->setValue(key, QString::fromStdString(PortTable::DefaultPath(i)));
     }

@@ -8,7 +8,8 @@
 
 std::string WriteFileWhole(const std::filesystem::path& path, std::string_view content,
                            const LogFileCalls& calls) {
-  const std::filesystem::path temporary = path.string() + ".new";
+  std::filesystem::path temporary = path;
+  temporary += ".new";
   // A copy left by a crash is ours to replace.
   std::error_code ignored;
   std::filesystem::remove(temporary, ignored);

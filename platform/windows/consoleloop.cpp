@@ -5,6 +5,7 @@
 #include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include "consolestream.h"
 
@@ -90,9 +91,12 @@ ConsoleLoop::Result ConsoleLoop::Wait(int timeoutMs,
 namespace platform {
 
 void PrepareProcess() {
-  // The program's texts are UTF-8.
-  SetConsoleOutputCP(CP_UTF8);
-  SetConsoleCP(CP_UTF8);
+  // The program's texts are UTF-8; the console gets back its own code page
+  // at the end, for the programs that run in it after this one.
+  static const UINT shellOutputPage = GetConsoleOutputCP();
+  if (shellOutputPage != 0 && shellOutputPage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    std::atexit([] { SetConsoleOutputCP(shellOutputPage); });
+  }
   std::setlocale(LC_ALL, ".UTF-8");
 }
 

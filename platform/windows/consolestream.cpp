@@ -69,13 +69,24 @@ ConsoleStream::ConsoleStream(int fd) : system(std::make_unique<System>()) {
 
 ConsoleStream::~ConsoleStream() {
   if (!system->writer.joinable()) return;
+  bool written = false;
   {
-    std::lock_guard lock(system->mutex);
+    std::unique_lock lock(system->mutex);
     system->ending = true;
+    system->changed.notify_all();
+    // What was taken reaches the console or pipe before the program ends,
+    // unless it holds the writer for long.
+    written = system->changed.wait_for(lock, std::chrono::seconds(2), [&] {
+      return system->gone || (system->buffer.empty() && !system->writing);
+    });
   }
-  system->changed.notify_all();
-  // A writer held by a frozen console is left behind; the process is ending.
+  if (written) {
+    system->writer.join();
+    return;
+  }
+  // A writer held by a frozen console keeps its state: the process is ending.
   system->writer.detach();
+  static_cast<void>(system.release());
 }
 
 std::int64_t ConsoleStream::TryWrite(std::string_view bytes, std::string& reason) {

@@ -28,7 +28,8 @@ bool Identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 }  // namespace
 
 int CreateNewFile(const char* path) {
-  return _wopen(std::filesystem::path(path).c_str(),
+  // The core's path texts are UTF-8 here.
+  return _wopen(Wide(path).c_str(),
                 _O_RDWR | _O_CREAT | _O_EXCL | _O_APPEND | _O_BINARY | _O_NOINHERIT,
                 _S_IREAD | _S_IWRITE);
 }

@@ -50,6 +50,11 @@ SendingLine::SendingLine() : system(std::make_unique<System>()) {
 SendingLine::~SendingLine() {
   if (system->out != INVALID_HANDLE_VALUE) {
     CancelIoEx(system->out, nullptr);
+    // The system writes into `connect` until the cancelled wait has ended.
+    if (system->connecting) {
+      DWORD ignored = 0;
+      GetOverlappedResult(system->out, &system->connect, &ignored, TRUE);
+    }
     CloseHandle(system->out);
   }
   CloseHandle(system->connect.hEvent);

@@ -15,6 +15,7 @@ struct SerialPort::System {
   HANDLE readDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   bool pipe = false;  // the simulated receiver's line, no serial settings
   DCB savedSettings{};
+  COMMTIMEOUTS savedTimeouts{};
   bool settingsSaved = false;
 };
 
@@ -83,17 +84,23 @@ bool SerialPort::OpenLine() {
     settings.fNull = FALSE;
     settings.fRtsControl = RTS_CONTROL_ENABLE;
     settings.fAbortOnError = FALSE;
+    COMMTIMEOUTS currentTimeouts{};
+    if (!GetCommTimeouts(handle, &currentTimeouts)) return fail();
     if (!SetCommState(handle, &settings)) return fail();
+    // A larger driver queue is a wish; the driver may keep its own.
     SetupComm(handle, queueSize, queueSize);
     // A read returns on its first byte, or empty after the read time-out.
+    // Time-outs left by another program ("return at once") would make the
+    // reader spin: not taken, the line is refused.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
     timeouts.ReadTotalTimeoutConstant = kReadTimeoutMs;
-    SetCommTimeouts(handle, &timeouts);
+    if (!SetCommTimeouts(handle, &timeouts)) return fail();
     PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
     if (!system->settingsSaved) {
       system->savedSettings = current;
+      system->savedTimeouts = currentTimeouts;
       system->settingsSaved = true;
     }
   }
@@ -137,6 +144,7 @@ ReadResult SerialPort::Read(std::span<std::uint8_t> buffer) {
   ResetEvent(system->readDone);
   DWORD got = 0;
   bool woken = false;
+  bool cancelled = false;
   if (!ReadFile(device, buffer.data(), want, &got, &read)) {
     DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING) {
@@ -147,16 +155,19 @@ ReadResult SerialPort::Read(std::span<std::uint8_t> buffer) {
     const DWORD waited = WaitForMultipleObjects(2, events, FALSE, kReadTimeoutMs);
     if (waited != WAIT_OBJECT_0) {
       woken = waited == WAIT_OBJECT_0 + 1;
-      CancelIoEx(device, &read);
+      cancelled = CancelIoEx(device, &read) != 0;
     }
     // A byte that came while the read was cancelled is kept.
     if (!GetOverlappedResult(device, &read, &got, TRUE)) {
       error = GetLastError();
+      // Some drivers end a pending read so when their adapter is pulled out.
+      if (error == ERROR_OPERATION_ABORTED && !cancelled) {
+        return ReadResult::LineLost("the line " + devicePath + " hung up");
+      }
       if (error != ERROR_OPERATION_ABORTED) {
         if (IsHangUp(error)) return ReadResult::LineLost("the line " + devicePath + " hung up");
         return ReadResult::LineLost(Describe("cannot read", devicePath, error));
       }
-      got = 0;
     }
   }
   if (got > 0) {
@@ -178,7 +189,10 @@ void SerialPort::ReleaseLine() {
   const HANDLE device = system->device;
   if (device == INVALID_HANDLE_VALUE || system->pipe) return;
   PurgeComm(device, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
-  if (system->settingsSaved) SetCommState(device, &system->savedSettings);
+  if (system->settingsSaved) {
+    SetCommState(device, &system->savedSettings);
+    SetCommTimeouts(device, &system->savedTimeouts);
+  }
 }
 
 void SerialPort::CloseLine() {
@@ -192,6 +206,7 @@ void SerialPort::ForgetWake() {
 }
 
 std::string SerialPort::DeviceNumber() const {
-  // Windows numbers no devices; the port list's description tells them apart.
-  return {};
+  // Windows numbers no devices: the port's name stands for it, and the port
+  // list's description (maker, serial number) tells two adapters apart.
+  return devicePath;
 }

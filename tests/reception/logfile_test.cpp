@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "faultydisk.h"
+#include "pathtext.h"
 #include "slotpresenter.h"
 #include "tempdir.h"
 #include "testdoubles.h"
@@ -180,6 +181,21 @@ TEST_F(LogFileTest, AFileMadeAnewTakesTheNextFreeNumberOfItsFirstName) {
   WriteFile(log->Path(), "someone else's");
   log->Delete();
   EXPECT_EQ(ReadFile(dir / "2026.03.03_09-07-05_3.txt"), "someone else's");
+}
+
+// A folder named in Russian, as a user's Documents often is, takes the log and
+// whole files, and its name reads back as it was given.
+TEST_F(LogFileTest, AFolderNamedInRussianTakesTheLogAndWholeFiles) {
+  const std::string name = "Журналы Ивана";
+  const std::filesystem::path folder = dir.path / platform::PathFromText(name);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  std::optional<LogFile> log = LogFile::Create(folder, start, error);
+  ASSERT_TRUE(log) << error;
+  log->Append("Start\r\n");
+  EXPECT_EQ(ReadFile(log->Path()), "Start\r\n");
+  EXPECT_EQ(WriteFileWhole(folder / "tx.txt", "1234\r\n"), "");
+  EXPECT_EQ(ReadFile(folder / "tx.txt"), "1234\r\n");
+  EXPECT_EQ(platform::PathToText(log->Path().parent_path().filename()), name);
 }
 
 // A failing flush or close (a network share, a failing stick) fails the whole

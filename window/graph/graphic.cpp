@@ -28,6 +28,7 @@
 #include "graphcommand.h"
 #include "graphexport.h"
 #include "paintgraphic.h"
+#include "pathnames.h"
 #include "picturepainter.h"
 #include "stringtable.h"
 #include "systemtext.h"
@@ -194,7 +195,7 @@ void Graphic::OnOpen() {
   if (!request) return;
   QString folder = logFolder ? logFolder() : QString();
   if (model.HasLog()) {
-    folder = QFileInfo(QFile::decodeName(model.LogPath().string().c_str())).absolutePath();
+    folder = QFileInfo(pathnames::FromPath(model.LogPath())).absolutePath();
   }
   if (folder.isEmpty()) folder = QDir::currentPath();
   const QString path = chooseLogFile(folder);
@@ -218,7 +219,7 @@ void Graphic::OnReload() {
   const QScopedValueRollback<bool> busy(loading, true);
   const std::optional<LoadRequest> request = Request();
   if (!request) return;
-  Load(QFile::decodeName(model.LogPath().string().c_str()), *request);
+  Load(pathnames::FromPath(model.LogPath()), *request);
 }
 
 void Graphic::Load(const QString& path, const LoadRequest& request) {
@@ -242,8 +243,7 @@ void Graphic::Load(const QString& path, const LoadRequest& request) {
   // A file that cannot be read leaves empty bins, and the user is told
   // why; a cancelled load leaves them empty without a word.
   std::string error;
-  if (!model.Load(QFile::encodeName(path).toStdString(), request, error, step) &&
-      !progress.wasCanceled()) {
+  if (!model.Load(pathnames::ToPath(path), request, error, step) && !progress.wasCanceled()) {
     showError(QString::fromUtf8("Журнал не загружен.\n\n") +
               QString::fromStdString(InRussian(error)));
   }
@@ -347,7 +347,7 @@ bool Graphic::ShowLive(const LoadRequest& request) {
     showError(QString::fromUtf8("Не удаётся перестроить график текущего чтения: его журнал "
                                 "недоступен или записан не полностью. Откройте журнал кнопкой "
                                 "«Открыть».\n\n") +
-              QFile::decodeName(live.LogPath().string().c_str()));
+              pathnames::FromPath(live.LogPath()));
     return false;
   }
   shownVersion = live.Version() - 1;
@@ -399,16 +399,16 @@ void Graphic::OnSave() {
     showError(QString::fromUtf8("Сохранять нечего: сначала откройте журнал."));
     return;
   }
-  QFileInfo log(QFile::decodeName(model.LogPath().string().c_str()));
+  QFileInfo log(pathnames::FromPath(model.LogPath()));
   QString path = chooseExportFile(log.absolutePath() + QLatin1Char('/') + log.completeBaseName() +
                                   QStringLiteral(".png"));
   if (path.isEmpty()) return;
   // A name without a known ending is a picture.
-  if (!IsExportName(QFile::encodeName(path).toStdString())) path += QStringLiteral(".png");
+  if (!IsExportName(pathnames::ToText(path))) path += QStringLiteral(".png");
   std::string error;
   GraphSettings settings = Settings();
   settings.caption = PictureCaption(model.Data(), model.LogPath().filename().string());
-  if (!ExportGraphs(QFile::encodeName(path).toStdString(), model.Data(), settings, error)) {
+  if (!ExportGraphs(pathnames::ToText(path), model.Data(), settings, error)) {
     showError(QString::fromUtf8("График не сохранён.\n\n") +
               QString::fromStdString(InRussian(error)));
   }

@@ -40,6 +40,7 @@
 #include "openproblem.h"
 #include "pagesettings.h"
 #include "pagetext.h"
+#include "pathnames.h"
 #include "portchooser.h"
 #include "programsettings.h"
 #include "silencealarm.h"
@@ -185,8 +186,8 @@ void DataReceiving::CreateControls() {
   portSelector = Place<RefreshingComboBox>(this, 204, 135, 56, 40, kComboHeight);
   // A fake /dev and /sys tree stands in for the machine's under this root.
   const QString deviceRoot = qEnvironmentVariable("DELVARINE_DEVICE_ROOT");
-  portChooser = new PortChooser(
-      portSelector, deviceRoot.isEmpty() ? "/" : QFile::encodeName(deviceRoot).toStdString());
+  portChooser =
+      new PortChooser(portSelector, deviceRoot.isEmpty() ? "/" : pathnames::ToText(deviceRoot));
   PlaceLabel(this, "COM-порт", 137, 47, 34, 8);
 
   // Template order is tab order: last-line boxes and number edits of the
@@ -653,7 +654,7 @@ void DataReceiving::LineLost(const std::string& reason) {
   PostForRun([this] {
     status->LineLost(clock.Now());
     UpdateStatus();
-    emit LineStateChanged(true, QFile::decodeName(session.port.DevicePath().c_str()));
+    emit LineStateChanged(true, pathnames::FromText(session.port.DevicePath()));
   });
 }
 
@@ -663,7 +664,7 @@ void DataReceiving::LineBack(const std::string& deviceChange) {
     UpdateStatus();
     emit LineStateChanged(false, QString());
     if (!deviceChange.empty()) {
-      showNotice(DeviceChangedNotice(QFile::decodeName(session.port.DevicePath().c_str()),
+      showNotice(DeviceChangedNotice(pathnames::FromText(session.port.DevicePath()),
                                      QString::fromStdString(deviceChange)));
     }
   });

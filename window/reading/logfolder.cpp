@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "fileio.h"
+#include "pathnames.h"
 #include "programsettings.h"
 #include "systemtext.h"
 
@@ -29,9 +30,7 @@ void LogFolder::Store(QSettings& settings) const {
   settings.setValue(programsettings::kLogFolderKey, path);
 }
 
-std::filesystem::path LogFolder::FsPath() const {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
+std::filesystem::path LogFolder::FsPath() const { return pathnames::ToPath(path); }
 
 std::string LogFolder::PrepareFolder(const std::filesystem::path& folder) {
   std::error_code ec;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "detaildelegate.h"
+#include "pathnames.h"
 #include "programsettings.h"
 
 namespace {
@@ -19,8 +20,8 @@ constexpr int kPathRole = Qt::UserRole;
 constexpr int kComRole = Qt::UserRole + 1;
 constexpr int kDetailRole = DetailDelegate::kDetailRole;
 
-QString FromPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromPath(const std::string& path) { return pathnames::FromText(path); }
+std::string ToPath(const QString& path) { return pathnames::ToText(path); }
 
 }  // namespace
 

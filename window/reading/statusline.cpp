@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include "pathnames.h"
 #include "textformat.h"
 
 namespace {
@@ -43,17 +44,15 @@ QString StatusLine::Text(const std::string& device, int comPort, State state) co
   } else {
     stateText = QString::fromUtf8("чтение");
   }
-  QString text =
-      QString::fromUtf8("Устройство: ") +
-      (device.empty() ? QString::fromUtf8("не выбрано") : QFile::decodeName(device.c_str())) +
-      (comPort > 0 ? QStringLiteral(" (COM%1)").arg(comPort) : QString()) +
-      QString::fromUtf8(" — ") + stateText;
+  QString text = QString::fromUtf8("Устройство: ") +
+                 (device.empty() ? QString::fromUtf8("не выбрано") : pathnames::FromText(device)) +
+                 (comPort > 0 ? QStringLiteral(" (COM%1)").arg(comPort) : QString()) +
+                 QString::fromUtf8(" — ") + stateText;
   if (logPath.empty() && !logDeleted) return text;
   text += QString::fromUtf8("   ·   строк: %1").arg(lines);
   if (lastLineAt) text += QString::fromUtf8("   ·   последняя: ") + ClockText(*lastLineAt);
-  text += logDeleted
-              ? QString::fromUtf8("   ·   журнал удалён")
-              : QString::fromUtf8("   ·   журнал: ") + QFile::decodeName(logPath.string().c_str());
+  text += logDeleted ? QString::fromUtf8("   ·   журнал удалён")
+                     : QString::fromUtf8("   ·   журнал: ") + pathnames::FromPath(logPath);
   return text;
 }
 

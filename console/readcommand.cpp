@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 
+#include "brokeroptions.h"
 #include "consoleloop.h"
 #include "consoleoutput.h"
 #include "optionreader.h"
@@ -26,7 +27,8 @@
 const char* const kReadUsage =
     "usage: delvarine read (DEVICE | --device DEVICE | --port N) [--log-dir DIR]\n"
     "                      [--tx NUMBER]... [--duration SECONDS] [--discard] [--brief]\n"
-    "                      [--silence DURATION]\n"
+    "                      [--silence DURATION] [--publish mqtt://HOST[:PORT]/PREFIX\n"
+    "                      [--publish-credentials FILE] [--publish-ca FILE] [--station NAME]]\n"
     "  --device DEVICE   read the serial line at DEVICE (a path)\n"
     "  --port N          read COM<N> (1..5): the device the window's settings give it,\n"
     "                    else /dev/ttyS<N-1>; $DELVARINE_COM<N> overrides both\n"
@@ -38,6 +40,14 @@ const char* const kReadUsage =
     "  --brief           at the end one line per transmitter instead of its gap table\n"
     "  --silence DURATION  say on standard error when a followed transmitter has not\n"
     "                    been heard for DURATION (90s, 5m, 1h), and when it is again\n"
+    "  --publish URL     publish every line, the transmitters' states and the status\n"
+    "                    to an MQTT broker (mqtts:// for TLS); the log is the spool\n"
+    "                    while the broker is away\n"
+    "  --publish-credentials FILE  username=NAME and password=SECRET lines for the\n"
+    "                    broker (else the password is $DELVARINE_MQTT_PASSWORD)\n"
+    "  --publish-ca FILE  check the broker's certificate against FILE, not the\n"
+    "                    system's CA store\n"
+    "  --station NAME    the station's name in the topics (default: the host name)\n"
     "  --help            show this help\n";
 
 namespace {
@@ -51,6 +61,7 @@ struct ReadOptions {
   bool discard = false;
   bool brief = false;
   std::int64_t silenceMs = 0;  // 0: no silence watch
+  BrokerOptions broker;
   bool help = false;
 };
 
@@ -114,6 +125,14 @@ std::optional<ReadOptions> ParseOptions(const std::vector<std::string>& argument
       if (!ParseSilenceLimit(v, options.silenceMs)) {
         return reader.Fail("--silence needs a duration such as 90s, 5m or 1h");
       }
+    } else if (option == "--publish") {
+      if (!reader.Value(options.broker.address)) return false;
+    } else if (option == "--publish-credentials") {
+      if (!reader.Value(options.broker.credentialsFile)) return false;
+    } else if (option == "--publish-ca") {
+      if (!reader.Value(options.broker.caFile)) return false;
+    } else if (option == "--station") {
+      if (!reader.Value(options.broker.station)) return false;
     } else {
       return reader.Unknown();
     }
@@ -127,6 +146,12 @@ std::optional<ReadOptions> ParseOptions(const std::vector<std::string>& argument
   if (options.help) return options;
   if (options.device.empty() == (options.port == 0)) {
     problem = "give either a device or --port";
+    return std::nullopt;
+  }
+  const BrokerOptions& broker = options.broker;
+  if (broker.address.empty() &&
+      !(broker.credentialsFile.empty() && broker.caFile.empty() && broker.station.empty())) {
+    problem = "--publish-credentials, --publish-ca and --station go with --publish";
     return std::nullopt;
   }
   return options;
@@ -153,7 +178,7 @@ class ConsoleSlots final : public SlotControls {
 // The monitor on standard output, messages on standard error; neither ever
 // holds the reading. The reader's and the log writer's news arrive on their
 // threads and are printed by the main loop.
-class ConsoleEvents final : public ReadingEvents {
+class ConsoleEvents final : public ReadingEvents, public PublisherEvents {
  public:
   explicit ConsoleEvents(ConsoleLoop& mainLoop)
       : monitor(1, kMonitorBuffer), messages(2, kMessageBuffer), loop(mainLoop) {}
@@ -163,8 +188,12 @@ class ConsoleEvents final : public ReadingEvents {
     if (line != "Start\r\n") monitor.Append(line);
   }
   void LinesReady() override { Wake(); }
-  void LineLost(const std::string& reason) override { Post("line lost: " + reason); }
+  void LineLost(const std::string& reason) override {
+    if (publisher != nullptr) publisher->LineLost();
+    Post("line lost: " + reason);
+  }
   void LineBack(const std::string& deviceChange) override {
+    if (publisher != nullptr) publisher->LineBack();
     Post(deviceChange.empty() ? std::string("line back")
                               : "line back, but another device answers under its name: " +
                                     deviceChange + "; the log says so too");
@@ -196,6 +225,13 @@ class ConsoleEvents final : public ReadingEvents {
     }
     Wake();
   }
+
+  void PublishingChanged(const PublishingNews& news) override {
+    Post(DescribePublishing(news, broker));
+  }
+  // Set before the reading starts.
+  Publisher* publisher = nullptr;
+  std::string broker;
 
   // Moves the news into standard error's queue and writes what both outputs
   // take now. False when standard output is gone.
@@ -318,6 +354,8 @@ void PrintStatistics(ConsoleEvents& events, const ReadingSession& session,
 
 }  // namespace
 
+constexpr std::chrono::milliseconds kPublishGrace{5000};
+
 int RunReadCommand(const std::vector<std::string>& arguments, std::filesystem::path* logPathOut) {
   std::string problem;
   const std::optional<ReadOptions> options = ParseOptions(arguments, problem);
@@ -365,6 +403,37 @@ int RunReadCommand(const std::vector<std::string>& arguments, std::filesystem::p
             PortTable::DefaultPath(options->port));
     }
     device = programsettings::ReadPortTable(settings.get(), false).DevicePath(options->port);
+  }
+
+  std::unique_ptr<Publisher> publisher;
+  if (!options->broker.address.empty()) {
+    const std::optional<BrokerLink::Options> link = LinkOptionsOf(options->broker, problem);
+    const std::optional<std::string> station =
+        link ? StationOf(options->broker, problem) : std::nullopt;
+    if (!link || !station) {
+      Error("delvarine read: " + problem);
+      return 2;
+    }
+    PublishSettings publishing;
+    publishing.address = link->address;
+    publishing.password = link->password;
+    publishing.caFile = link->caFile;
+    publishing.station = *station;
+    publishing.device = device;
+    for (int k = 0; k < kSlotCount; ++k) {
+      const std::string number = slotControls.NumberText(k);
+      if (number.size() != 4) continue;
+      publishing.followed.numbers[static_cast<std::size_t>(k)] = number;
+      publishing.followed.silenceLimitMs[static_cast<std::size_t>(k)] = options->silenceMs;
+    }
+    publisher = std::make_unique<Publisher>(clock, std::move(publishing), MakeBrokerLink(), events);
+    events.broker = link->address.Text();
+    if (!publisher->Begin(problem)) {
+      Error("delvarine read: cannot publish: " + problem);
+      return 1;
+    }
+    events.publisher = publisher.get();
+    session.AddListener(*publisher);
   }
 
   switch (session.Start(device)) {
@@ -475,6 +544,19 @@ int RunReadCommand(const std::vector<std::string>& arguments, std::filesystem::p
     }
   }
   const bool logWhole = outcome ? ReportLog(events, *outcome) : false;
+  if (publisher) {
+    // The broker gets a few seconds for what it has not taken; the log has
+    // every line whatever it does.
+    publisher->Finish(kPublishGrace);
+    events.DrainAll();
+    while (!publisher->IsFinished()) {
+      const ConsoleLoop::Result waited = loop.Wait(-1);
+      events.Pump();
+      if (waited.failed || waited.ended) break;
+    }
+    events.publisher = nullptr;
+    publisher.reset();
+  }
   if (events.monitor.DroppedLines() > 0) {
     events.Message(std::to_string(events.monitor.DroppedLines()) +
                    " lines were not shown while the output was blocked; the log has them");

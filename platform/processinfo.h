@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 namespace platform {
 
@@ -11,6 +12,9 @@ std::tm LocalTimeOf(std::time_t seconds);
 // This program's executable; `argv0` made absolute when the system cannot
 // say.
 std::filesystem::path ExecutablePath(const char* argv0);
+
+// This computer's name on the network (UTF-8); empty when the system cannot say.
+std::string HostName();
 
 // A desktop to show the window on: X11 or Wayland; always on Windows.
 bool HasDisplay();

@@ -1,5 +1,8 @@
 #include "processinfo.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 
 namespace platform {
@@ -14,6 +17,12 @@ std::filesystem::path ExecutablePath(const char* argv0) {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::absolute(argv0) : self;
+}
+
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
 }
 
 bool HasDisplay() {

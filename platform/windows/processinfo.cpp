@@ -12,6 +12,22 @@ std::tm LocalTimeOf(std::time_t seconds) {
   return local;
 }
 
+std::string HostName() {
+  DWORD size = 0;
+  GetComputerNameExW(ComputerNameDnsHostname, nullptr, &size);
+  std::wstring name(size, L'\0');
+  if (size == 0 || !GetComputerNameExW(ComputerNameDnsHostname, name.data(), &size)) return {};
+  name.resize(size);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), text.data(), bytes,
+                        nullptr, nullptr);
+  }
+  return text;
+}
+
 std::filesystem::path ExecutablePath(const char* argv0) {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {

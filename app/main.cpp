@@ -35,6 +35,7 @@
 #include "readcommand.h"
 #include "registration.h"
 #include "simulatecommand.h"
+#include "watchcommand.h"
 #include "simulatedreceiver.h"
 #include "textformat.h"
 
@@ -50,6 +51,7 @@ constexpr const char* kHelp =
     "  ports        list the serial devices present\n"
     "  graph        graph a log file: bins, PNG, SVG or PDF\n"
     "  simulate     a simulated receiver on a pseudo-terminal\n"
+    "  watch        every station's transmitters, live, from an MQTT broker\n"
     "  -RegServer   install the desktop entry in the user's applications folder\n"
     "  -UnregServer remove it\n"
     "  --demo [--demo-seconds N]\n"
@@ -191,6 +193,7 @@ extern "C" int DelvarineMain(int argc, char** argv) {
     if (command == "read") return RunReadCommand(rest);
     if (command == "ports") return RunPortsCommand(rest);
     if (command == "simulate") return RunSimulateCommand(rest);
+    if (command == "watch") return RunWatchCommand(rest);
 #ifdef DELVARINE_HAVE_GRAPH_COMMAND
     if (command == "graph") return RunGraphCommand(rest);
 #endif

@@ -52,6 +52,7 @@ class MosquittoLink final : public BrokerLink {
     options = linkOptions;
     listener = &linkListener;
     state = std::make_shared<LinkState>();
+    state->subscriptions = subscriptions;
     thread = std::thread([state = state, options = options, listener = listener] {
       Run(*state, options, *listener);
     });
@@ -70,6 +71,7 @@ class MosquittoLink final : public BrokerLink {
   }
 
   void Subscribe(const std::string& pattern) override {
+    subscriptions.push_back(pattern);
     if (!state) return;
     std::lock_guard lock(state->mutex);
     state->subscriptions.push_back(pattern);
@@ -101,6 +103,7 @@ class MosquittoLink final : public BrokerLink {
   static void Run(LinkState& shared, const Options& options, Listener& listener);
 
   Options options;
+  std::vector<std::string> subscriptions;
   Listener* listener = nullptr;
   std::shared_ptr<LinkState> state;
   std::thread thread;
@@ -203,17 +206,25 @@ void MosquittoLink::Run(LinkState& shared, const Options& options, Listener& lis
           std::lock_guard lock(shared.mutex);
           shared.client = client;
         }
+        bool disconnecting = false;
+        int goodbyeLoops = 0;
+        // At most a second for the DISCONNECT to go.
+        constexpr int kGoodbyeLoops = 10;
         for (;;) {
           int result = mosquitto_loop(client, 100, 1);
           {
             std::lock_guard lock(shared.mutex);
             wasUp = wasUp || shared.up;
-            if (shared.stopping && result == MOSQ_ERR_SUCCESS) {
-              // Said goodbye: no Last Will. What is in flight stays unsent.
-              mosquitto_disconnect(client);
+            if (shared.stopping && result == MOSQ_ERR_SUCCESS && !disconnecting) {
+              // A DISCONNECT, so that the broker drops the Last Will; the
+              // loop sends it and sees the connection close.
+              disconnecting = true;
               shared.up = false;
-              result = MOSQ_ERR_NO_CONN;
+              if (mosquitto_disconnect(client) != MOSQ_ERR_SUCCESS) result = MOSQ_ERR_NO_CONN;
             }
+          }
+          if (result == MOSQ_ERR_SUCCESS && disconnecting && ++goodbyeLoops > kGoodbyeLoops) {
+            result = MOSQ_ERR_NO_CONN;
           }
           if (result == MOSQ_ERR_SUCCESS) continue;
           std::lock_guard lock(shared.mutex);

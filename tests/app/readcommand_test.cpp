@@ -16,6 +16,7 @@
 #include <functional>
 #include <regex>
 
+#include "app/program.h"
 #include "reception/tempdir.h"
 #include "serial/ptypair.h"
 #include "serialport.h"
@@ -24,103 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// `delvarine` run in `dir` with its output in files there.
-class Program {
- public:
-  // `stdoutFd`, when given, is the program's standard output instead of a file.
-  // `environment` adds NAME=VALUE entries to the test's own.
-  Program(const std::filesystem::path& directory, std::vector<std::string> arguments,
-          int stdoutFd = -1, std::vector<std::string> environment = {})
-      : dir(directory) {
-    std::vector<char*> envp;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view name(*entry, std::strcspn(*entry, "="));
-      const bool replaced = std::any_of(environment.begin(), environment.end(), [&](auto& added) {
-        return added.starts_with(std::string(name) + "=");
-      });
-      if (!replaced) envp.push_back(*entry);
-    }
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    arguments.insert(arguments.begin(), DELVARINE_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    if (stdoutFd >= 0) {
-      posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir / "stdout").c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  Program(const std::filesystem::path& directory, std::vector<std::string> arguments,
-          std::vector<std::string> environment)
-      : Program(directory, std::move(arguments), -1, std::move(environment)) {}
-  ~Program() {
-    if (pid > 0 && !exited) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  // The exit code, or -1 when the program did not end within `timeout`.
-  int Wait(std::chrono::milliseconds timeout = 10s) {
-    if (pid <= 0) return -1;
-    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidFd < 0) return -1;
-    pollfd ended{pidFd, POLLIN, 0};
-    const int ready = poll(&ended, 1, static_cast<int>(timeout.count()));
-    ::close(pidFd);
-    if (ready != 1) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    exited = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  void Signal(int number) const { kill(pid, number); }
-  std::string Stdout() const { return ReadFile(dir / "stdout"); }
-  std::string Stderr() const { return ReadFile(dir / "stderr"); }
-
-  pid_t pid = -1;
-
- private:
-  std::filesystem::path dir;
-  bool exited = false;
-};
-
-// Waits, woken by changes of the files in `dir`, until `done` holds.
-bool WaitForFiles(const std::filesystem::path& dir, const std::function<bool()>& done,
-                  std::chrono::milliseconds timeout = 10s) {
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch < 0) return false;
-  inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE);
-  const auto deadline = Clock::now() + timeout;
-  bool result = done();
-  while (!result) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    pollfd changed{watch, POLLIN, 0};
-    poll(&changed, 1, static_cast<int>(left.count()));
-    char events[4096];
-    while (::read(watch, events, sizeof events) > 0) {
-    }
-    result = done();
-  }
-  ::close(watch);
-  return result;
-}
 
 class ReadCommandTest : public ::testing::Test {
  protected:

@@ -35,9 +35,9 @@
 #include "readcommand.h"
 #include "registration.h"
 #include "simulatecommand.h"
-#include "watchcommand.h"
 #include "simulatedreceiver.h"
 #include "textformat.h"
+#include "watchcommand.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "write it as mqtt://HOST[:PORT]/PREFIX or mqtts://HOST[:PORT]/PREFIX";
+constexpr std::string_view kUsage =
+    "write it as mqtt://HOST[:PORT]/PREFIX or mqtts://HOST[:PORT]/PREFIX";
 
 bool IsTopicSafe(std::string_view text) {
   for (const char c : text) {
@@ -28,7 +29,8 @@ std::string BrokerAddress::Text() const {
 std::optional<BrokerAddress> ParseBrokerAddress(std::string_view text, std::string& problem) {
   BrokerAddress address;
   const auto fail = [&](const std::string& what) {
-    problem = "the broker address \"" + std::string(text) + "\" " + what + "; " + std::string(kUsage);
+    problem =
+        "the broker address \"" + std::string(text) + "\" " + what + "; " + std::string(kUsage);
     return std::nullopt;
   };
   std::string_view rest = text;
@@ -101,8 +103,9 @@ std::optional<BrokerAddress> ParseBrokerAddress(std::string_view text, std::stri
 
 bool CheckStationName(std::string_view name, std::string& problem) {
   if (name.empty() || name.find('/') != std::string_view::npos || !IsTopicSafe(name)) {
-    problem = "the station name \"" + std::string(name) +
-              "\" cannot be a topic level: give a name without '/', '+', '#' and control characters";
+    problem =
+        "the station name \"" + std::string(name) +
+        "\" cannot be a topic level: give a name without '/', '+', '#' and control characters";
     return false;
   }
   return true;

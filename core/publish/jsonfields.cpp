@@ -7,8 +7,8 @@ class Reader {
   explicit Reader(std::string_view json) : text(json) {}
 
   void SkipBlanks() {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' ||
-                                text[at] == '\r')) {
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
       ++at;
     }
   }
@@ -38,22 +38,40 @@ class Reader {
       if (at >= text.size()) return false;
       const char escaped = text[at++];
       switch (escaped) {
-        case '"': case '\\': case '/': out += escaped; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+        case '\\':
+        case '/':
+          out += escaped;
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           if (at + 4 > text.size()) return false;
           unsigned code = 0;
           for (int i = 0; i < 4; ++i) {
             const char h = text[at++];
             code <<= 4;
-            if (h >= '0' && h <= '9') code |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f') code |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') code |= static_cast<unsigned>(h - 'A' + 10);
-            else return false;
+            if (h >= '0' && h <= '9')
+              code |= static_cast<unsigned>(h - '0');
+            else if (h >= 'a' && h <= 'f')
+              code |= static_cast<unsigned>(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+              code |= static_cast<unsigned>(h - 'A' + 10);
+            else
+              return false;
           }
           // Surrogates are not joined: the payloads never hold them.
           if (code < 0x80) {
@@ -68,7 +86,8 @@ class Reader {
           }
           break;
         }
-        default: return false;
+        default:
+          return false;
       }
     }
     return false;
@@ -83,16 +102,21 @@ class Reader {
     for (; at < text.size(); ++at) {
       const char c = text[at];
       if (inString) {
-        if (c == '\\') ++at;
-        else if (c == '"') inString = false;
+        if (c == '\\')
+          ++at;
+        else if (c == '"')
+          inString = false;
         continue;
       }
-      if (c == '"') inString = true;
-      else if (c == '[' || c == '{') ++depth;
+      if (c == '"')
+        inString = true;
+      else if (c == '[' || c == '{')
+        ++depth;
       else if (c == ']' || c == '}') {
         if (depth == 0) break;
         --depth;
-      } else if (c == ',' && depth == 0) break;
+      } else if (c == ',' && depth == 0)
+        break;
     }
     std::string_view value = text.substr(start, at - start);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\n' || value.back() == '\r' ||
@@ -101,10 +125,14 @@ class Reader {
     }
     if (value.empty() || depth != 0 || inString) return false;
     field.text = value;
-    if (value == "null") field.kind = JsonField::Kind::kNull;
-    else if (value == "true" || value == "false") field.kind = JsonField::Kind::kBool;
-    else if (value[0] == '-' || (value[0] >= '0' && value[0] <= '9')) field.kind = JsonField::Kind::kNumber;
-    else field.kind = JsonField::Kind::kOther;
+    if (value == "null")
+      field.kind = JsonField::Kind::kNull;
+    else if (value == "true" || value == "false")
+      field.kind = JsonField::Kind::kBool;
+    else if (value[0] == '-' || (value[0] >= '0' && value[0] <= '9'))
+      field.kind = JsonField::Kind::kNumber;
+    else
+      field.kind = JsonField::Kind::kOther;
     return true;
   }
 

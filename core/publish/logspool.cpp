@@ -130,7 +130,8 @@ bool LogSpool::Read(std::uint64_t sequence, std::size_t count, std::vector<Publi
       time.hour = digits(0);
       time.minute = digits(5);
       time.second = digits(10);
-      time.millisecond = digits(15) * 10 + (record[17] >= '0' && record[17] <= '9' ? record[17] - '0' : 0);
+      time.millisecond =
+          digits(15) * 10 + (record[17] >= '0' && record[17] <= '9' ? record[17] - '0' : 0);
       const std::int64_t msOfDay =
           ((time.hour * 60LL + time.minute) * 60 + time.second) * 1000 + time.millisecond;
       if (previousMsOfDay >= 0 && msOfDay <= previousMsOfDay - kDayMs / 2) date = NextDay(date);

@@ -151,8 +151,8 @@ void MosquittoLink::Run(LinkState& shared, const Options& options, Listener& lis
       if (options.caFile.empty()) {
         result = mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
       } else {
-        result = mosquitto_tls_set(client, options.caFile.c_str(), nullptr, nullptr, nullptr,
-                                   nullptr);
+        result =
+            mosquitto_tls_set(client, options.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
       }
       if (result != MOSQ_ERR_SUCCESS) {
         setupProblem = std::string("TLS cannot be set up: ") + mosquitto_strerror(result);
@@ -174,8 +174,8 @@ void MosquittoLink::Run(LinkState& shared, const Options& options, Listener& lis
         return;
       }
       std::lock_guard lock(called.shared->mutex);
-      called.shared->reason = std::string("the broker refused the connection: ") +
-                               mosquitto_connack_string(code);
+      called.shared->reason =
+          std::string("the broker refused the connection: ") + mosquitto_connack_string(code);
       called.shared->refused = code == 4 || code == 5;
     });
     mosquitto_publish_callback_set(client, [](mosquitto*, void* data, int id) {
@@ -191,7 +191,8 @@ void MosquittoLink::Run(LinkState& shared, const Options& options, Listener& lis
           Tell(*called.shared, [&] { called.listener->Arrived(message->topic, payload); });
         });
     mosquitto_log_callback_set(client, [](mosquitto*, void* data, int level, const char* text) {
-      if ((level & MOSQ_LOG_ERR) != 0 && text != nullptr) *static_cast<Context*>(data)->lastLog = text;
+      if ((level & MOSQ_LOG_ERR) != 0 && text != nullptr)
+        *static_cast<Context*>(data)->lastLog = text;
     });
 
     bool wasUp = false;
@@ -200,7 +201,8 @@ void MosquittoLink::Run(LinkState& shared, const Options& options, Listener& lis
       const int connected = mosquitto_connect_async(client, address.host.c_str(), address.port, 30);
       if (connected != MOSQ_ERR_SUCCESS) {
         reason = connected == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(connected);
-        reason = "cannot reach " + address.host + ":" + std::to_string(address.port) + ": " + reason;
+        reason =
+            "cannot reach " + address.host + ":" + std::to_string(address.port) + ": " + reason;
       } else {
         {
           std::lock_guard lock(shared.mutex);

@@ -36,7 +36,13 @@ std::string Character(char c) {
 }
 
 std::string Field(std::string_view name, const std::string& value) {
-  return "\"" + std::string(name) + "\":" + value;
+  std::string field;
+  field.reserve(name.size() + value.size() + 3);
+  field += '"';
+  field += name;
+  field += "\":";
+  field += value;
+  return field;
 }
 
 }  // namespace
@@ -108,10 +114,10 @@ std::string ReceptionPayload(const PublishedLine& line, std::string_view station
   json += Field("time", JsonString(IsoTime(line.time, line.utcOffsetMinutes))) + ",";
   json += Field("elapsed_ms", line.elapsedMs ? std::to_string(*line.elapsedMs) : "null") + ",";
   json += Field("reception", decoded.reception ? "true" : "false") + ",";
-  json += Field("number", decoded.reception ? JsonString({decoded.number.data(), 4}) : "null") + ",";
-  json += Field("identifier", decoded.reception && isLong
-                                  ? JsonString({decoded.identifier.data(), 5})
-                                  : "null") +
+  json +=
+      Field("number", decoded.reception ? JsonString({decoded.number.data(), 4}) : "null") + ",";
+  json += Field("identifier",
+                decoded.reception && isLong ? JsonString({decoded.identifier.data(), 5}) : "null") +
           ",";
   json += Field("level", decoded.reception ? Character(decoded.level) : "null") + ",";
   json += Field("line", JsonString(line.line)) + ",";
@@ -131,9 +137,9 @@ std::string TransmitterPayload(const TransmitterState& state, std::string_view s
   json += Field("receptions", std::to_string(state.receptions)) + ",";
   json += Field("level", Character(state.level)) + ",";
   json += Field("silent", state.silent ? "true" : "false") + ",";
-  json += Field("silent_since", state.silent
-                                    ? JsonString(IsoTime(state.silentSince, state.silentSinceOffset))
-                                    : "null") +
+  json += Field("silent_since",
+                state.silent ? JsonString(IsoTime(state.silentSince, state.silentSinceOffset))
+                             : "null") +
           ",";
   json += Field("silence_limit_s",
                 state.silenceLimitMs > 0 ? std::to_string(state.silenceLimitMs / 1000) : "null") +
@@ -154,5 +160,9 @@ std::string StatusPayload(const StationStatus& status, std::string_view station)
 }
 
 std::string OfflinePayload(std::string_view station) {
-  return "{" + Field("station", JsonString(station)) + "," + Field("state", "\"offline\"") + "}";
+  std::string json = "{";
+  json += Field("station", JsonString(station));
+  json += ",";
+  json += Field("state", "\"offline\"");
+  return json + "}";
 }

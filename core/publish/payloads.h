@@ -17,7 +17,7 @@ struct PublishedLine {
   std::string line;                       // the received bytes without the line end
   DecodedLine decoded;
   unsigned countedSlots = 0;  // a bit per slot that counted it
-  bool late = false;   // published after an outage, read back from the log
+  bool late = false;          // published after an outage, read back from the log
 };
 
 // What the retained tx/ID topic says of one transmitter.

@@ -33,8 +33,8 @@ std::string ReceivedText(std::string_view stamped) {
 int UtcOffsetOf(const LocalTime& local) {
   const auto offsetAt = [](std::int64_t seconds) {
     const std::tm tm = platform::LocalTimeOf(static_cast<std::time_t>(seconds));
-    const LocalTime there{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                          tm.tm_sec, 0};
+    const LocalTime there{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                          tm.tm_min,         tm.tm_sec,     0};
     return CalendarMs(there) / 1000 - seconds;
   };
   const std::int64_t asUtc = CalendarMs(local) / 1000;

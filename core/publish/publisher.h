@@ -149,9 +149,9 @@ class Publisher final : public ReceptionListener, private BrokerLink::Listener {
   bool saidDown = false;
   std::map<int, std::uint64_t> inFlight;  // message id: line sequence, 0 for a state
   std::uint64_t nextSequence = 1;
-  std::uint64_t lateSent = 0;   // lines sent late since the last catch-up
+  std::uint64_t lateSent = 0;  // lines sent late since the last catch-up
   bool spoolProblemSaid = false;
-  bool spoolWaiting = false;    // the log does not hold the next line yet
+  bool spoolWaiting = false;  // the log does not hold the next line yet
   std::optional<LogSpool> spool;
   std::deque<PublishedLine> spooled;
   std::deque<PublishedLine> ready;

@@ -104,12 +104,14 @@ std::string StationTable::RowLine(const std::pair<std::string, std::string>& key
   if (row == nullptr) return {};
   std::string silentFor;
   if (row->silent) {
-    silentFor = row->silentSinceMs ? DescribeDuration(std::max<std::int64_t>(0, nowMs - *row->silentSinceMs))
-                                   : "yes";
+    silentFor = row->silentSinceMs
+                    ? DescribeDuration(std::max<std::int64_t>(0, nowMs - *row->silentSinceMs))
+                    : "yes";
   }
   return Padded(StationText(row->station), 20) + " " + Padded(row->number, 11) + " " +
          Padded(row->lastHeard.empty() ? "never" : row->lastHeard, 19) + " " +
-         Padded(std::to_string(row->receptions), 10) + " " + Padded(row->level, 5) + " " + silentFor;
+         Padded(std::to_string(row->receptions), 10) + " " + Padded(row->level, 5) + " " +
+         silentFor;
 }
 
 std::string StationTable::Render(std::int64_t nowMs, bool silentOnly) const {

@@ -19,8 +19,6 @@
 
 #include "reception/tempdir.h"
 
-
-
 // A program run in `dir` with its output in files there.
 class Process {
  public:
@@ -118,8 +116,8 @@ bool WaitForFiles(const std::filesystem::path& dir, const std::function<bool()>&
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool result = done();
   while (!result) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd changed{watch, POLLIN, 0};
     poll(&changed, 1, static_cast<int>(left.count()));
@@ -131,4 +129,3 @@ bool WaitForFiles(const std::filesystem::path& dir, const std::function<bool()>&
   ::close(watch);
   return result;
 }
-

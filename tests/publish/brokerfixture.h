@@ -109,7 +109,8 @@ class Subscriber {
   }
   bool WaitSubscribed() {
     std::unique_lock lock(mutex);
-    return connected && changed.wait_for(lock, std::chrono::seconds(30), [&] { return subscribed; });
+    return connected &&
+           changed.wait_for(lock, std::chrono::seconds(30), [&] { return subscribed; });
   }
   std::vector<Message> Messages() {
     std::lock_guard lock(mutex);

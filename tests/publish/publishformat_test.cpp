@@ -71,7 +71,8 @@ TEST(PayloadTest, AnyLineMakesValidJsonThatReadsBack) {
   line.countedSlots = 0b101;
   const std::string json = ReceptionPayload(line, "st", "run.txt");
   EXPECT_EQ(json,
-            "{\"station\":\"st\",\"run\":\"run.txt\",\"seq\":7,\"time\":\"2026-12-13T01:02:03.045-03:30\","
+            "{\"station\":\"st\",\"run\":\"run.txt\",\"seq\":7,\"time\":\"2026-12-13T01:02:03.045-"
+            "03:30\","
             "\"elapsed_ms\":null,\"reception\":true,\"number\":\"1234\",\"identifier\":null,"
             "\"level\":\"5\",\"line\":\"P\\\"1\\\\2\\u0001\\u00ff\xd0\x96\",\"slots\":[1,3],"
             "\"late\":false}");

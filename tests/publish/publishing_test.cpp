@@ -48,7 +48,7 @@ class PublishingTest : public ::testing::Test {
 
   std::vector<std::string> ReadArguments(const std::string& device, const std::string& address,
                                          std::vector<std::string> extra) {
-    std::vector<std::string> arguments = {"read",    device,         "--log-dir", logDir.string(),
+    std::vector<std::string> arguments = {"read",      device,  "--log-dir", logDir.string(),
                                           "--publish", address, "--station", "st"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
@@ -81,7 +81,7 @@ TEST_F(PublishingTest, EveryLineOnceInOrderWithTheStatesTheStatusAndTheLastWill)
   // Short and long receptions, and a line that is none.
   std::vector<std::string> sent;
   for (int i = 0; i < 100; ++i) {
-    std::string line = i % 10 == 9   ? "X noise " + std::to_string(i)
+    std::string line = i % 10 == 9  ? "X noise " + std::to_string(i)
                        : i % 2 == 0 ? "P12345E0" + std::to_string(i % 10)
                                     : "P0123456789ABCDE" + std::to_string(i % 10);
     sent.push_back(line);
@@ -166,8 +166,8 @@ TEST_F(PublishingTest, ABrokerOutageLosesNoLine) {
   const std::size_t printedAtStop = CountLines(reader.Stdout());
   // 30 s of lines at the simulator's pace.
   ASSERT_TRUE(WaitForFiles(
-      dir / "read",
-      [&] { return CountLines(reader.Stdout()) >= printedAtStop + 30 * kRate; }, 120s));
+      dir / "read", [&] { return CountLines(reader.Stdout()) >= printedAtStop + 30 * kRate; },
+      120s));
   ASSERT_TRUE(broker.Start()) << broker.Log();
   ASSERT_EQ(simulator.Wait(120s), 0);
 
@@ -201,11 +201,10 @@ TEST_F(PublishingTest, ABrokerOutageLosesNoLine) {
   EXPECT_GE(late, static_cast<std::uint64_t>(30 * kRate - 2 * kRate));
   const std::string said = reader.Stderr();
   EXPECT_EQ(Count(said, "cannot be reached"), 1u) << said;
-  EXPECT_EQ(Count(said, "is back"), 1u) << said;
+  EXPECT_EQ(Count(said, "is back;"), 1u) << said;
   EXPECT_EQ(Count(said, "every line of the run is published"), 1u) << said;
-  std::cout << "outage test: " << kLines << " lines logged, " << distinct.size()
-            << " published, " << received.size() - distinct.size() << " duplicates (QoS 1), "
-            << late << " late\n";
+  std::cout << "outage test: " << kLines << " lines logged, " << distinct.size() << " published, "
+            << received.size() - distinct.size() << " duplicates (QoS 1), " << late << " late\n";
 }
 
 TEST_F(PublishingTest, ARefusedPasswordIsSaidOnceAndTheReadingGoesOn) {
@@ -223,9 +222,9 @@ TEST_F(PublishingTest, ARefusedPasswordIsSaidOnceAndTheReadingGoesOn) {
                  ReadArguments(pty.slavePath, Address(broker),
                                {"--publish-credentials", (dir / "credentials").string()}));
   // Refused twice at least: the second refusal is not said again.
-  ASSERT_TRUE(WaitForFiles(dir / "broker", [&] {
-    return Count(broker.Log(), "not authorised") >= 2;
-  }, 60s)) << broker.Log();
+  ASSERT_TRUE(WaitForFiles(
+      dir / "broker", [&] { return Count(broker.Log(), "not authorised") >= 2; }, 60s))
+      << broker.Log();
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(pty.Send("P12345E07\r\n"));
   ASSERT_TRUE(WaitForFiles(dir / "read", [&] { return CountLines(reader.Stdout()) >= 20; }));
   reader.Signal(SIGTERM);
@@ -241,15 +240,16 @@ TEST_F(PublishingTest, TlsChecksTheBrokersCertificateAgainstTheCa) {
   const std::filesystem::path certs = dir / "certs";
   std::filesystem::create_directories(certs);
   for (const std::string name : {"broker", "other"}) {
-    Process openssl(certs, {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                            "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
-                            "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
-                            (certs / (name + ".key")).string(), "-out",
-                            (certs / (name + ".pem")).string()});
+    Process openssl(
+        certs, {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                (certs / (name + ".key")).string(), "-out", (certs / (name + ".pem")).string()});
     ASSERT_EQ(openssl.Wait(60s), 0) << openssl.Stderr();
   }
-  Broker broker(dir / "broker", "allow_anonymous true\ncertfile " + (certs / "broker.pem").string() +
-                                    "\nkeyfile " + (certs / "broker.key").string() + "\n");
+  Broker broker(dir / "broker", "allow_anonymous true\ncertfile " +
+                                    (certs / "broker.pem").string() + "\nkeyfile " +
+                                    (certs / "broker.key").string() + "\n");
   ASSERT_TRUE(broker.Start()) << broker.Log();
   PtyPair pty;
   for (const std::string ca : {"other", "broker"}) {
@@ -258,9 +258,9 @@ TEST_F(PublishingTest, TlsChecksTheBrokersCertificateAgainstTheCa) {
     Program reader(dir / ca, ReadArguments(pty.slavePath, Address(broker, "mqtts"),
                                            {"--publish-ca", (certs / (ca + ".pem")).string()}));
     const std::string expected = ca == "other" ? "certificate verify failed" : "publishing to";
-    EXPECT_TRUE(WaitForFiles(dir / ca, [&] {
-      return reader.Stderr().find(expected) != std::string::npos;
-    }, 60s)) << reader.Stderr();
+    EXPECT_TRUE(WaitForFiles(
+        dir / ca, [&] { return reader.Stderr().find(expected) != std::string::npos; }, 60s))
+        << reader.Stderr();
     reader.Signal(SIGTERM);
     EXPECT_EQ(reader.Wait(30s), 0);
   }

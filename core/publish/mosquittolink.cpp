@@ -28,6 +28,15 @@ struct LinkState {
   bool listenerGone = false;
 };
 
+// A failure of libmosquitto for people: a TLS failure with OpenSSL's words.
+std::string Reason(int result, const std::string& lastLog) {
+  if (result == MOSQ_ERR_TLS) {
+    return "the TLS handshake failed" + (lastLog.empty() ? std::string() : ": " + lastLog);
+  }
+  if (result == MOSQ_ERR_ERRNO) return std::strerror(errno);
+  return mosquitto_strerror(result);
+}
+
 template <typename Call>
 void Tell(LinkState& shared, Call call) {
   std::lock_guard lock(shared.calls);
@@ -200,9 +209,8 @@ void MosquittoLink::Run(LinkState& shared, const Options& options, Listener& lis
     if (reason.empty()) {
       const int connected = mosquitto_connect_async(client, address.host.c_str(), address.port, 30);
       if (connected != MOSQ_ERR_SUCCESS) {
-        reason = connected == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(connected);
-        reason =
-            "cannot reach " + address.host + ":" + std::to_string(address.port) + ": " + reason;
+        reason = "cannot reach " + address.host + ":" + std::to_string(address.port) + ": " +
+                 Reason(connected, lastLog);
       } else {
         {
           std::lock_guard lock(shared.mutex);
@@ -234,12 +242,8 @@ void MosquittoLink::Run(LinkState& shared, const Options& options, Listener& lis
           shared.client = nullptr;
           if (!shared.reason.empty()) {
             reason = shared.reason;
-          } else if (result == MOSQ_ERR_TLS) {
-            reason = "the TLS handshake failed" + (lastLog.empty() ? "" : ": " + lastLog);
-          } else if (result == MOSQ_ERR_ERRNO) {
-            reason = std::strerror(errno);
           } else {
-            reason = mosquitto_strerror(result);
+            reason = Reason(result, lastLog);
           }
           break;
         }

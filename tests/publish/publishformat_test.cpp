@@ -156,8 +156,8 @@ TEST(LogSpoolTest, ReadsTheLinesBackInOrderAcrossMidnightAndWaitsForAHalfWritten
 
 TEST(CredentialsTest, TakesUserAndPasswordLinesAndNeverSaysThePassword) {
   TempDir dir;
-  std::ofstream(dir / "good") << "# broker\nusername=ivan\r\npassword=p=a:ss\n";
-  std::ofstream(dir / "bad") << "username=ivan\nsecret\n";
+  std::ofstream(dir / "good", std::ios::binary) << "# broker\nusername=ivan\r\npassword=p=a:ss\n";
+  std::ofstream(dir / "bad", std::ios::binary) << "username=ivan\nsecret\n";
   Credentials credentials;
   std::string problem;
   ASSERT_TRUE(LoadCredentials(dir / "good", credentials, problem)) << problem;

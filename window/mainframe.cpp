@@ -125,6 +125,10 @@ void MainFrame::OnInitDialog() {
     silenceNote = note;
     ShowTitle();
   });
+  connect(readingPage, &DataReceiving::PublishingNoteChanged, this, [this](const QString& note) {
+    publishingNote = note;
+    ShowTitle();
+  });
 
   const LocalTime now = clock.Now();
   title = QStringLiteral("Delvarine ") + QString::fromStdString(PaddedNumber(now.month, 2)) +
@@ -178,7 +182,7 @@ void MainFrame::ShowLogNote(const QString& note) {
 
 void MainFrame::ShowTitle() {
   QString text = title;
-  for (const QString& note : {lineNote, logNote, silenceNote}) {
+  for (const QString& note : {lineNote, logNote, silenceNote, publishingNote}) {
     if (!note.isEmpty()) text += QString::fromUtf8(" — ") + note;
   }
   setWindowTitle(text);

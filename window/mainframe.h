@@ -48,6 +48,7 @@ class MainFrame : public QDialog {
   QString lineNote;
   QString logNote;
   QString silenceNote;
+  QString publishingNote;
   QWidget* tabControl = nullptr;
   std::array<QSize, 2> naturalPageSizes;  // the reading page's, the graph page's
   QTabBar* tabBar = nullptr;

@@ -42,6 +42,8 @@
 #include "pagetext.h"
 #include "pathnames.h"
 #include "portchooser.h"
+#include "brokerpublishing.h"
+#include "publishingdialog.h"
 #include "programsettings.h"
 #include "silencealarm.h"
 #include "slotprintout.h"
@@ -74,6 +76,12 @@ DataReceiving::DataReceiving(QWidget* parent, const Clock* timeSource)
       session(clock, slotPanel, *this) {
   setObjectName(QStringLiteral("201"));
   session.AddListener(*this);
+  publishing = std::make_unique<BrokerPublishing>(clock, nullptr);
+  session.AddListener(*publishing);
+  connect(publishing.get(), &BrokerPublishing::NotesChanged, this, [this] {
+    emit PublishingNoteChanged(publishing->TitleNote());
+    UpdateStatus();
+  });
   statusTimer = new QTimer(this);
   statusTimer->setInterval(250);
   connect(statusTimer, &QTimer::timeout, this, &DataReceiving::UpdateStatus);
@@ -126,7 +134,7 @@ DataReceiving::DataReceiving(QWidget* parent, const Clock* timeSource)
   alarm->playTones = [this] { playTones(); };
   alarm->noteChanged = [this](const QString& note) { emit SilenceNoteChanged(note); };
   status = std::make_unique<StatusLine>(statusLine);
-  settings = std::make_unique<PageSettings>(*portChooser, logFolder, slotPanel);
+  settings = std::make_unique<PageSettings>(*portChooser, logFolder, slotPanel, *publishing);
   OnInitPage();
   // A larger window gives its height to the monitor and the column boxes
   // (and their frames), its width to the status lines; the rows under the
@@ -245,6 +253,11 @@ void DataReceiving::CreateControls() {
   openFolderButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
   openFolderButton->setToolTip(QString::fromUtf8("Открыть папку журналов в файловом менеджере"));
   connect(chooseFolderButton, &QPushButton::clicked, this, &DataReceiving::OnChooseLogFolder);
+  // Where the receptions are published, under the signal check box.
+  publishingButton = Place<QPushButton>(this, -1, 136, 150, 34, 14);
+  publishingButton->setText(QStringLiteral("MQTT…"));
+  publishingButton->setToolTip(QString::fromUtf8("Публикация приёмов на брокере MQTT"));
+  connect(publishingButton, &QPushButton::clicked, this, &DataReceiving::OnPublishingSettings);
   connect(openFolderButton, &QPushButton::clicked, this, &DataReceiving::OnOpenLogFolder);
 
   // Under the slots: each one's silence limit. Under everything: the state
@@ -397,6 +410,13 @@ void DataReceiving::OnChooseLogFolder() {
   if (!chosen.isEmpty()) SetLogFolder(chosen);
 }
 
+void DataReceiving::OnPublishingSettings() {
+  PublishingDialog dialog(publishing->Current(), this);
+  if (dialog.exec() != QDialog::Accepted || dialog.Choice() == publishing->Current()) return;
+  publishing->SetChoice(dialog.Choice());
+  if (const PageSettings::Said said = settings->Save(); !said.text.isEmpty()) ShowError(said.text);
+}
+
 void DataReceiving::OnOpenLogFolder() {
   // Made first, so that the file manager has something to show.
   const QString problem = logFolder.Prepare();
@@ -455,13 +475,24 @@ void DataReceiving::OnStart() {
   LockControls();
   alarm->End();
   alarm->ApplyLimits();
+  TransmitterStates::Followed followed;
+  for (int k = 0; k < kSlotCount; ++k) {
+    const std::string number = slotPanel.NumberText(k);
+    if (number.size() != 4) continue;
+    followed.numbers[static_cast<std::size_t>(k)] = number;
+    followed.silenceLimitMs[static_cast<std::size_t>(k)] = slotPanel.SilenceMinutes(k) * 60000LL;
+  }
+  const QString publishingProblem = publishing->Prepare(portChooser->DevicePath(), followed);
   const ReadingSession::StartResult result = session.Start(portChooser->DevicePath());
+  if (result != ReadingSession::StartResult::kStarted) publishing->RunFinished();
   FlushDisplay();
   UpdateStatus();
   switch (result) {
     case ReadingSession::StartResult::kStarted:
       statusTimer->start();
       alarm->Check(true);
+      // The reading goes on whatever the broker does.
+      if (!publishingProblem.isEmpty()) showNotice(publishingProblem);
       return;
     case ReadingSession::StartResult::kPortFailed:
       // Busy in the words the users know; missing, forbidden or refused
@@ -513,6 +544,7 @@ void DataReceiving::FinishReading(std::optional<bool> keep) {
     session.Finish(kept);
     if (!kept) status->LogDeleted();
   }
+  publishing->RunFinished();
   finishing = false;
   ++runNumber;
   FlushDisplay();
@@ -653,6 +685,7 @@ void DataReceiving::LineLost(const std::string& reason) {
   static_cast<void>(reason);
   PostForRun([this] {
     status->LineLost(clock.Now());
+    publishing->LineStateChanged(true);
     UpdateStatus();
     emit LineStateChanged(true, pathnames::FromText(session.port.DevicePath()));
   });
@@ -661,6 +694,7 @@ void DataReceiving::LineLost(const std::string& reason) {
 void DataReceiving::LineBack(const std::string& deviceChange) {
   PostForRun([this, deviceChange] {
     status->LineBack();
+    publishing->LineStateChanged(false);
     UpdateStatus();
     emit LineStateChanged(false, QString());
     if (!deviceChange.empty()) {
@@ -730,7 +764,9 @@ QString DataReceiving::StatusText() const {
   const StatusLine::State state = !session.IsReading() ? StatusLine::State::kStopped
                                   : finishing          ? StatusLine::State::kEnding
                                                        : StatusLine::State::kReading;
-  return status->Text(ChosenDevice(), ComPort(), state);
+  const QString text = status->Text(ChosenDevice(), ComPort(), state);
+  const QString broker = publishing->StatusNote();
+  return broker.isEmpty() ? text : text + QStringLiteral(" · ") + broker;
 }
 
 void DataReceiving::resizeEvent(QResizeEvent* event) {

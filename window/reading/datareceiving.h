@@ -38,6 +38,7 @@ class TonePlayer;
 // The reading page: the port, Start and Stop, the reception monitor and the
 // eight transmitter slots. The reader runs on its own thread; every control is
 // updated here, on the user-interface thread, from the lines it hands over.
+class BrokerPublishing;
 class GrowingLayout;
 class PageSettings;
 class SilenceAlarm;
@@ -90,6 +91,9 @@ class DataReceiving : public QWidget, private ReadingEvents, private ReceptionLi
   void SaveTransmitterList();
   void OnChooseLogFolder();
   void OnOpenLogFolder();
+  // "MQTT…": the broker the next runs publish to.
+  void OnPublishingSettings();
+  BrokerPublishing& Publishing() { return *publishing; }
 
   // Makes `folder` the log folder, remembered; tx.txt there is read when
   // there is one.
@@ -138,6 +142,8 @@ class DataReceiving : public QWidget, private ReadingEvents, private ReceptionLi
   void LogNoteChanged(const QString& note);
   // What the title says about silent transmitters; empty when none is.
   void SilenceNoteChanged(const QString& note);
+  // What the title says about the publishing to a broker; empty when all is well.
+  void PublishingNoteChanged(const QString& note);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -212,4 +218,7 @@ class DataReceiving : public QWidget, private ReadingEvents, private ReceptionLi
   // The reader asked for a drain that the page has not yet scheduled.
   std::atomic<bool> drainRequested{false};
   bool finishing = false;  // Stop is asking its question
+  QPushButton* publishingButton = nullptr;
+  // Last of the members: its publishers use the clock to their end.
+  std::unique_ptr<BrokerPublishing> publishing;
 };

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "brokerpublishing.h"
 #include "logfolder.h"
 #include "portchooser.h"
 #include "programsettings.h"
@@ -31,6 +32,7 @@ PageSettings::Said PageSettings::Load() {
   }
   portChooser.Load(settings.get());
   logFolder.Load(settings.get());
+  publishing.Load(settings.get());
   if (settings != nullptr) {
     // Anything but a limit on offer is off.
     const QStringList limits = settings->value(QLatin1String(programsettings::kSilenceKey))
@@ -51,6 +53,7 @@ PageSettings::Said PageSettings::Save() {
   if (settings != nullptr) {
     portChooser.Store(*settings);
     logFolder.Store(*settings);
+    publishing.Store(*settings);
     QStringList limits;
     for (int k = 0; k < kSlotCount; ++k) limits << QString::number(slotPanel.SilenceMinutes(k));
     settings->setValue(QLatin1String(programsettings::kSilenceKey), limits.join(QLatin1Char(',')));

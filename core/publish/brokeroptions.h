@@ -4,9 +4,8 @@
 #include <string>
 
 #include "brokerlink.h"
-#include "publisher.h"
 
-// The broker options the console commands share: the address, where the
+// The broker options both front ends take: the address, where the
 // credentials and the CA come from, and the station's name.
 struct BrokerOptions {
   std::string address;          // mqtt://HOST[:PORT]/PREFIX; empty: none given
@@ -22,6 +21,3 @@ std::optional<BrokerLink::Options> LinkOptionsOf(const BrokerOptions& options,
                                                  std::string& problem);
 // The station's name: --station, else the host name.
 std::optional<std::string> StationOf(const BrokerOptions& options, std::string& problem);
-
-// What `news` tells a console user, for the broker at `broker`.
-std::string DescribePublishing(const PublishingNews& news, const std::string& broker);

@@ -51,30 +51,3 @@ std::optional<std::string> StationOf(const BrokerOptions& options, std::string& 
   if (!CheckStationName(station, problem)) return std::nullopt;
   return station;
 }
-
-std::string DescribePublishing(const PublishingNews& news, const std::string& broker) {
-  const std::string lines = std::to_string(news.lines);
-  switch (news.kind) {
-    case PublishingNews::Kind::kConnected:
-      return "publishing to " + broker;
-    case PublishingNews::Kind::kReconnected:
-      return "the broker " + broker + " is back; " + lines +
-             " lines held back are being published, marked late";
-    case PublishingNews::Kind::kDown:
-      return "the broker " + broker + " cannot be reached (" + news.reason +
-             "); reading goes on, the log keeps every line and they are published when it is back";
-    case PublishingNews::Kind::kRefused:
-      return "the broker " + broker + " refused the user name or password (" + news.reason +
-             "); reading goes on; check the credentials file or DELVARINE_MQTT_PASSWORD";
-    case PublishingNews::Kind::kCaughtUp:
-      return "every line held back is published (" + lines + " late)";
-    case PublishingNews::Kind::kSpoolFailed:
-      return "lines held back cannot be read from the log (" + news.reason +
-             "); they are published once it can be read";
-    case PublishingNews::Kind::kFinished:
-      if (news.lines == 0) return "every line of the run is published";
-      return lines + " lines of the run were not published to " + broker +
-             " (it could not be reached in time); the log has them";
-  }
-  return {};
-}

@@ -2,7 +2,9 @@
 // the serial line on a pseudo-terminal.
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@
 
 #include "../reception/stalleddisk.h"
 #include "../undertsan.h"
+#include "brokerpublishing.h"
 #include "datareceiving.h"
 #include "dialogunits.h"
 #include "endsignals.h"
@@ -627,6 +630,42 @@ class WindowTest : public QObject {
     Page().OnStop();
     QTest::mouseClick(Control<QCheckBox>(239), Qt::LeftButton);
     QVERIFY(!Page().beepOnEighth);
+  }
+
+  // A broker that cannot be reached is said in the title and the status
+  // line; the reading and its log go on; at the end the lines it never got
+  // are counted.
+  void anUnreachableBrokerIsSaidAndNeverHoldsTheReading() {
+    QVERIFY(!BrokerPublishing::Check({QStringLiteral("mqtt://host"), {}, {}, {}}).isEmpty());
+    QVERIFY(!BrokerPublishing::Check({QStringLiteral("mqtt://h/p"), QStringLiteral("a/b"), {}, {}})
+                 .isEmpty());
+    QVERIFY(BrokerPublishing::Check({}).isEmpty());
+    // A loopback port nobody listens on.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    Page().Publishing().SetChoice(
+        {QStringLiteral("mqtt://127.0.0.1:%1/t").arg(ntohs(address.sin_port)), "st", {}, {}});
+    Control<QLineEdit>(210)->setText(QStringLiteral("1234"));
+    Page().OnStart();
+    QVERIFY(Page().IsReading());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        frame->windowTitle().contains(QString::fromUtf8("MQTT: нет связи с брокером")), 30000);
+    QVERIFY(Page().StatusText().contains(QString::fromUtf8("MQTT: нет связи с брокером")));
+    Send("P12345678\r\nP12345679\r\n");
+    QTRY_VERIFY(Page().StatusText().contains(QString::fromUtf8("строк: 2")));
+    Page().OnStop();
+    QVERIFY(!Page().IsReading());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Page().StatusText().contains(QString::fromUtf8("MQTT: не опубликовано строк: 2")), 30000);
+    QVERIFY(!frame->windowTitle().contains(QStringLiteral("MQTT")));
+    QCOMPARE(LoggedReceptions(Logged(LogFiles(workDir.path() + "/run").at(0))), 2);
+    Page().Publishing().SetChoice({});
   }
 
   void silentTransmitterIsMarkedOnceAndClearedWhenHeardAgain() {

@@ -45,18 +45,21 @@ QString BrokerPublishing::Check(const Choice& checked) {
   if (checked.address.trimmed().isEmpty()) return {};
   std::string why;
   if (!BrokerLinkAvailable(why)) {
-    return QString::fromUtf8("В этой версии программы нет публикации в MQTT: она есть в версии "
-                             "для Linux.");
+    return QString::fromUtf8(
+        "В этой версии программы нет публикации в MQTT: она есть в версии "
+        "для Linux.");
   }
   std::string problem;
   if (!ParseBrokerAddress(checked.address.trimmed().toStdString(), problem)) {
-    return QString::fromUtf8("Адрес брокера записывается как mqtt://УЗЕЛ[:ПОРТ]/ПРЕФИКС или "
-                             "mqtts://УЗЕЛ[:ПОРТ]/ПРЕФИКС (без пароля).\n\n") +
-           Text(problem);
+    return QString::fromUtf8(
+        "Адрес брокера записывается как mqtt://УЗЕЛ[:ПОРТ]/ПРЕФИКС или "
+        "mqtts://УЗЕЛ[:ПОРТ]/ПРЕФИКС, без пароля: пароль хранится в файле "
+        "с именем и паролем.");
   }
   if (!checked.station.isEmpty() && !CheckStationName(checked.station.toStdString(), problem)) {
-    return QString::fromUtf8("Имя станции не может содержать «/», «+», «#» и управляющие "
-                             "символы.");
+    return QString::fromUtf8(
+        "Имя станции не может содержать «/», «+», «#» и управляющие "
+        "символы.");
   }
   return {};
 }
@@ -81,8 +84,7 @@ QString BrokerPublishing::Prepare(const std::string& device,
     if (link) station = StationOf(options, problem);
   }
   const auto refuse = [&](const QString& text) {
-    SetNotes(QString::fromUtf8("MQTT: не публикуется"),
-             QString::fromUtf8("MQTT: не публикуется"));
+    SetNotes(QString::fromUtf8("MQTT: не публикуется"), QString::fromUtf8("MQTT: не публикуется"));
     return QString::fromUtf8("Чтение идёт, но в MQTT ничего не публикуется.\n\n") + text;
   };
   if (!checked.isEmpty()) return refuse(checked);
@@ -101,7 +103,8 @@ QString BrokerPublishing::Prepare(const std::string& device,
     current.reset();
     return refuse(Text(problem));
   }
-  SetNotes(QString::fromUtf8("MQTT: соединение…"), QString::fromUtf8("MQTT: соединение с ") + broker);
+  SetNotes(QString::fromUtf8("MQTT: соединение…"),
+           QString::fromUtf8("MQTT: соединение с ") + broker);
   return {};
 }
 
@@ -138,7 +141,8 @@ void BrokerPublishing::RunEnded() {
 
 void BrokerPublishing::PublishingChanged(const PublishingNews& news) {
   // Dropped with this object: the publishers end before it does.
-  QMetaObject::invokeMethod(this, [this, news] { Show(news); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, news] { Show(news); }, Qt::QueuedConnection);
 }
 
 void BrokerPublishing::Show(const PublishingNews& news) {
@@ -153,8 +157,8 @@ void BrokerPublishing::Show(const PublishingNews& news) {
       break;
     case PublishingNews::Kind::kDown:
       SetNotes(QString::fromUtf8("MQTT: нет связи с брокером"),
-               QString::fromUtf8("MQTT: нет связи с брокером (") + Text(news.reason) +
-                   QString::fromUtf8("); строки сохраняются в журнале и будут опубликованы"));
+               QString::fromUtf8("MQTT: нет связи с брокером; строки сохраняются в журнале и "
+                                 "будут опубликованы"));
       break;
     case PublishingNews::Kind::kRefused:
       SetNotes(QString::fromUtf8("MQTT: брокер отклонил имя или пароль"),

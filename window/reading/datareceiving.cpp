@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "boundedcall.h"
+#include "brokerpublishing.h"
 #include "desktopnotification.h"
 #include "dialogcontrols.h"
 #include "dialogunits.h"
@@ -42,9 +43,8 @@
 #include "pagetext.h"
 #include "pathnames.h"
 #include "portchooser.h"
-#include "brokerpublishing.h"
-#include "publishingdialog.h"
 #include "programsettings.h"
+#include "publishingdialog.h"
 #include "silencealarm.h"
 #include "slotprintout.h"
 #include "statusline.h"

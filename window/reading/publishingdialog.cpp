@@ -21,8 +21,8 @@ QWidget* FileRow(QLineEdit* box, QWidget* parent) {
   layout->addWidget(box, 1);
   auto* choose = new QPushButton(QString::fromUtf8("Обзор…"), row);
   QObject::connect(choose, &QPushButton::clicked, row, [box, row] {
-    const QString chosen = QFileDialog::getOpenFileName(row, QString::fromUtf8("Выбор файла"),
-                                                        box->text());
+    const QString chosen =
+        QFileDialog::getOpenFileName(row, QString::fromUtf8("Выбор файла"), box->text());
     if (!chosen.isEmpty()) box->setText(chosen);
   });
   layout->addWidget(choose);
@@ -67,7 +67,7 @@ PublishingDialog::PublishingDialog(const BrokerPublishing::Choice& choice, QWidg
   layout->addWidget(hint);
   layout->addWidget(problem);
   layout->addWidget(buttons);
-  setMinimumWidth(420);
+  setMinimumWidth(520);
 }
 
 BrokerPublishing::Choice PublishingDialog::Choice() const {

@@ -170,13 +170,13 @@ void MosquittoLink::Run(LinkState& shared, const Options& options, Listener& lis
     mosquitto_connect_callback_set(client, [](mosquitto* self, void* data, int code) {
       auto& called = *static_cast<Context*>(data);
       if (code == 0) {
-        std::vector<std::string> subscriptions;
+        std::vector<std::string> patterns;
         {
           std::lock_guard lock(called.shared->mutex);
           called.shared->up = true;
-          subscriptions = called.shared->subscriptions;
+          patterns = called.shared->subscriptions;
         }
-        for (const std::string& pattern : subscriptions) {
+        for (const std::string& pattern : patterns) {
           mosquitto_subscribe(self, nullptr, pattern.c_str(), 1);
         }
         Tell(*called.shared, [&] { called.listener->LinkUp(); });

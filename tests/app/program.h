@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,7 +66,8 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   // The exit code, or -1 when the program did not end within `timeout`.
-  int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  // `usage`, when given, gets the CPU time the program used.
+  int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10), rusage* usage = nullptr) {
     if (pid <= 0) return -1;
     const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (pidFd < 0) return -1;
@@ -74,7 +76,7 @@ class Process {
     ::close(pidFd);
     if (ready != 1) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (wait4(pid, &status, 0, usage) != pid) return -1;
     exited = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }

@@ -65,6 +65,7 @@ class Subscriber {
   struct Message {
     std::string topic;
     std::string payload;
+    std::chrono::system_clock::time_point arrived;
   };
 
   Subscriber(int port, std::string topicPattern, const std::string& clientId = {})
@@ -84,9 +85,10 @@ class Subscriber {
     mosquitto_message_callback_set(client, [](mosquitto*, void* data, const mosquitto_message* m) {
       auto& subscriber = *static_cast<Subscriber*>(data);
       std::lock_guard lock(subscriber.mutex);
-      subscriber.messages.push_back(
-          {m->topic, std::string(static_cast<const char*>(m->payload),
-                                 static_cast<std::size_t>(m->payloadlen))});
+      subscriber.messages.push_back({m->topic,
+                                     std::string(static_cast<const char*>(m->payload),
+                                                 static_cast<std::size_t>(m->payloadlen)),
+                                     std::chrono::system_clock::now()});
       subscriber.changed.notify_all();
     });
     mosquitto_reconnect_delay_set(client, 1, 1, false);

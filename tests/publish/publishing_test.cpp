@@ -140,8 +140,11 @@ TEST_F(PublishingTest, EveryLineOnceInOrderWithTheStatesTheStatusAndTheLastWill)
 TEST_F(PublishingTest, ABrokerOutageLosesNoLine) {
   constexpr int kLines = 1000;
   constexpr int kRate = 25;  // lines per second
-  Broker broker(dir / "broker", "allow_anonymous true\npersistence true\npersistence_location " +
-                                    (dir / "broker").string() + "/\n");
+  // The subscriber's queue holds the whole outage.
+  Broker broker(dir / "broker",
+                "allow_anonymous true\nmax_queued_messages 0\npersistence true\n"
+                "persistence_location " +
+                    (dir / "broker").string() + "/\n");
   ASSERT_TRUE(broker.Start()) << broker.Log();
   // A persistent session: what the broker takes while it is away is kept for it.
   Subscriber subscriber(broker.port, "t/st/reception", "outage-watcher");

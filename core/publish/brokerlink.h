@@ -44,9 +44,10 @@ class BrokerLink {
   virtual int Publish(const std::string& topic, const std::string& payload, bool retain) = 0;
   // A subscription made on every connection from now on.
   virtual void Subscribe(const std::string& pattern) = 0;
-  // Ends the connection with a DISCONNECT, so that the Last Will is not
-  // sent, and the link's thread; waits at most `timeout` for it.
-  virtual void Stop(std::chrono::milliseconds timeout) = 0;
+  // Ends the connection and the link's thread, waiting at most `timeout`.
+  // With `goodbye` a DISCONNECT goes first, so that the broker drops the
+  // Last Will; without, the broker sends it.
+  virtual void Stop(std::chrono::milliseconds timeout, bool goodbye = true) = 0;
 };
 
 // The build's MQTT client.

@@ -16,6 +16,7 @@ struct LinkState {
   std::mutex mutex;
   std::condition_variable woken;
   bool stopping = false;
+  bool goodbye = true;  // a DISCONNECT before the end
   bool done = false;
   mosquitto* client = nullptr;  // the present attempt's, under `mutex`
   bool up = false;
@@ -45,7 +46,7 @@ void Tell(LinkState& shared, Call call) {
 
 class MosquittoLink final : public BrokerLink {
  public:
-  ~MosquittoLink() override { Stop(std::chrono::milliseconds(2000)); }
+  ~MosquittoLink() override { Stop(std::chrono::milliseconds(2000), true); }
 
   bool Start(const Options& linkOptions, Listener& linkListener, std::string& problem) override {
     static std::once_flag initialised;
@@ -89,10 +90,11 @@ class MosquittoLink final : public BrokerLink {
     }
   }
 
-  void Stop(std::chrono::milliseconds timeout) override {
+  void Stop(std::chrono::milliseconds timeout, bool goodbye) override {
     if (!state) return;
     std::unique_lock lock(state->mutex);
     state->stopping = true;
+    state->goodbye = goodbye;
     state->woken.notify_all();
     const bool ended = state->woken.wait_for(lock, timeout, [&] { return state->done; });
     lock.unlock();
@@ -225,7 +227,11 @@ void MosquittoLink::Run(LinkState& shared, const Options& options, Listener& lis
           {
             std::lock_guard lock(shared.mutex);
             wasUp = wasUp || shared.up;
-            if (shared.stopping && result == MOSQ_ERR_SUCCESS && !disconnecting) {
+            if (shared.stopping && result == MOSQ_ERR_SUCCESS && !shared.goodbye) {
+              // Gone without a word: the broker sends the Last Will.
+              shared.up = false;
+              result = MOSQ_ERR_NO_CONN;
+            } else if (shared.stopping && result == MOSQ_ERR_SUCCESS && !disconnecting) {
               // A DISCONNECT, so that the broker drops the Last Will; the
               // loop sends it and sees the connection close.
               disconnecting = true;

@@ -13,7 +13,7 @@ class NoBrokerLink final : public BrokerLink {
   }
   int Publish(const std::string&, const std::string&, bool) override { return -1; }
   void Subscribe(const std::string&) override {}
-  void Stop(std::chrono::milliseconds) override {}
+  void Stop(std::chrono::milliseconds, bool) override {}
 };
 
 }  // namespace

@@ -56,7 +56,8 @@ Publisher::~Publisher() {
   }
   woken.notify_all();
   if (thread.joinable()) thread.join();
-  link->Stop(std::chrono::milliseconds(2000));
+  // After Finish the link is stopped already; this one says no goodbye.
+  link->Stop(std::chrono::milliseconds(2000), false);
 }
 
 std::string Publisher::Topic(const std::string& leaf) const {

@@ -68,7 +68,9 @@ class Publisher final : public ReceptionListener, private BrokerLink::Listener {
 
   Publisher(const Clock& clock, PublishSettings settings, std::unique_ptr<BrokerLink> link,
             PublisherEvents& events);
-  // Ends at once: what is not sent stays unsent.
+  // Ends at once: what is not sent stays unsent, and unless Finish has
+  // finished, the broker is left without a goodbye, so that its Last Will
+  // says the station is offline.
   ~Publisher() override;
   Publisher(const Publisher&) = delete;
   Publisher& operator=(const Publisher&) = delete;

@@ -66,7 +66,7 @@ QString BrokerPublishing::Check(const Choice& checked) {
 
 QString BrokerPublishing::Prepare(const std::string& device,
                                   const TransmitterStates::Followed& followed) {
-  finishing.reset();
+  std::erase_if(finishing, [](const auto& publisher) { return publisher->IsFinished(); });
   current.reset();
   SetNotes({}, {});
   if (choice.address.trimmed().isEmpty()) return {};
@@ -120,7 +120,7 @@ void BrokerPublishing::LineStateChanged(bool lost) {
 void BrokerPublishing::RunFinished() {
   if (!current) return;
   current->Finish(kFinishGrace);
-  finishing = std::move(current);
+  finishing.push_back(std::move(current));
 }
 
 void BrokerPublishing::RunStarted(const std::filesystem::path& logPath, std::int64_t elapsedMs) {

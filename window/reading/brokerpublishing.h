@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "publisher.h"
 #include "receptionlistener.h"
@@ -69,7 +70,8 @@ class BrokerPublishing : public QObject, public ReceptionListener, private Publi
   Choice choice;
   QString broker;  // the address as shown
   std::unique_ptr<Publisher> current;
-  std::unique_ptr<Publisher> finishing;  // the last run's, still handing over
+  // Ended runs' publishers still handing their last lines over.
+  std::vector<std::unique_ptr<Publisher>> finishing;
   QString titleNote;
   QString statusNote;
 };

@@ -443,19 +443,15 @@ int RunReadCommand(const std::vector<std::string>& arguments, std::filesystem::p
       Error("delvarine read: " + problem);
       return 2;
     }
-    PublishSettings publishing;
-    publishing.address = link->address;
-    publishing.password = link->password;
-    publishing.caFile = link->caFile;
-    publishing.station = *station;
-    publishing.device = device;
+    TransmitterStates::Followed followed;
     for (int k = 0; k < kSlotCount; ++k) {
       const std::string number = slotControls.NumberText(k);
       if (number.size() != 4) continue;
-      publishing.followed.numbers[static_cast<std::size_t>(k)] = number;
-      publishing.followed.silenceLimitMs[static_cast<std::size_t>(k)] = options->silenceMs;
+      followed.numbers[static_cast<std::size_t>(k)] = number;
+      followed.silenceLimitMs[static_cast<std::size_t>(k)] = options->silenceMs;
     }
-    publisher = std::make_unique<Publisher>(clock, std::move(publishing), MakeBrokerLink(), events);
+    publisher = std::make_unique<Publisher>(
+        clock, PublishSettingsOf(*link, *station, device, followed), MakeBrokerLink(), events);
     events.broker = link->address.Text();
     if (!publisher->Begin(problem)) {
       Error("delvarine read: cannot publish: " + problem);

@@ -51,3 +51,15 @@ std::optional<std::string> StationOf(const BrokerOptions& options, std::string& 
   if (!CheckStationName(station, problem)) return std::nullopt;
   return station;
 }
+
+PublishSettings PublishSettingsOf(const BrokerLink::Options& link, std::string station,
+                                  std::string device, const TransmitterStates::Followed& followed) {
+  PublishSettings settings;
+  settings.address = link.address;
+  settings.password = link.password;
+  settings.caFile = link.caFile;
+  settings.station = std::move(station);
+  settings.device = std::move(device);
+  settings.followed = followed;
+  return settings;
+}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "brokerlink.h"
+#include "publisher.h"
 
 // The broker options both front ends take: the address, where the
 // credentials and the CA come from, and the station's name.
@@ -21,3 +22,8 @@ std::optional<BrokerLink::Options> LinkOptionsOf(const BrokerOptions& options,
                                                  std::string& problem);
 // The station's name: --station, else the host name.
 std::optional<std::string> StationOf(const BrokerOptions& options, std::string& problem);
+
+// What a publisher needs: the link's options, the station, the device read
+// and the followed transmitters.
+PublishSettings PublishSettingsOf(const BrokerLink::Options& link, std::string station,
+                                  std::string device, const TransmitterStates::Followed& followed);

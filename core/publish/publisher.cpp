@@ -130,39 +130,19 @@ void Publisher::LogMoved(const std::filesystem::path& newPath) {
   woken.notify_one();
 }
 
-void Publisher::RunEnded() {
-  const LocalTime now = clock.Now();
-  {
-    std::lock_guard lock(mutex);
-    status.state = StationStatus::State::kStopped;
-    status.since = now;
-    status.sinceOffset = UtcOffsetOf(now);
-    statusChanged = true;
-    pending = true;
-  }
-  woken.notify_one();
-}
+void Publisher::RunEnded() { ChangeStatus(StationStatus::State::kStopped, false); }
 
-void Publisher::LineLost() {
+void Publisher::LineLost() { ChangeStatus(StationStatus::State::kNoLine, false); }
+
+void Publisher::LineBack() { ChangeStatus(StationStatus::State::kReading, true); }
+
+void Publisher::ChangeStatus(StationStatus::State to, bool onlyFromNoLine) {
   const LocalTime now = clock.Now();
   {
     std::lock_guard lock(mutex);
     if (!runLog || status.state == StationStatus::State::kStopped) return;
-    status.state = StationStatus::State::kNoLine;
-    status.since = now;
-    status.sinceOffset = UtcOffsetOf(now);
-    statusChanged = true;
-    pending = true;
-  }
-  woken.notify_one();
-}
-
-void Publisher::LineBack() {
-  const LocalTime now = clock.Now();
-  {
-    std::lock_guard lock(mutex);
-    if (!runLog || status.state != StationStatus::State::kNoLine) return;
-    status.state = StationStatus::State::kReading;
+    if (onlyFromNoLine && status.state != StationStatus::State::kNoLine) return;
+    status.state = to;
     status.since = now;
     status.sinceOffset = UtcOffsetOf(now);
     statusChanged = true;

@@ -112,6 +112,9 @@ class Publisher final : public ReceptionListener, private BrokerLink::Listener {
 
   void Loop();
   void Post(LinkEvent event);
+  // The status goes to `to` now (from "no line" only, when `onlyFromNoLine`);
+  // a stopped run's stays.
+  void ChangeStatus(StationStatus::State to, bool onlyFromNoLine);
   // The publisher thread's part of a pass.
   void HandleLinkEvent(const LinkEvent& event);
   void SendLines(std::uint64_t loggedLines);

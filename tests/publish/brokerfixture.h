@@ -1,9 +1,7 @@
 #pragma once
 
 #include <mosquitto.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -12,20 +10,8 @@
 #include <optional>
 
 #include "app/program.h"
+#include "freeport.h"
 #include "jsonfields.h"
-
-// A loopback port nobody listens on now.
-inline int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // The test's own Mosquitto broker on a free loopback port, its log in `dir`.
 class Broker {

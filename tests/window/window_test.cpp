@@ -2,9 +2,7 @@
 // the serial line on a pseudo-terminal.
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +33,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "../publish/freeport.h"
 #include "../reception/stalleddisk.h"
 #include "../undertsan.h"
 #include "brokerpublishing.h"
@@ -640,17 +639,8 @@ class WindowTest : public QObject {
     QVERIFY(!BrokerPublishing::Check({QStringLiteral("mqtt://h/p"), QStringLiteral("a/b"), {}, {}})
                  .isEmpty());
     QVERIFY(BrokerPublishing::Check({}).isEmpty());
-    // A loopback port nobody listens on.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
     Page().Publishing().SetChoice(
-        {QStringLiteral("mqtt://127.0.0.1:%1/t").arg(ntohs(address.sin_port)), "st", {}, {}});
+        {QStringLiteral("mqtt://127.0.0.1:%1/t").arg(FreePort()), "st", {}, {}});
     Control<QLineEdit>(210)->setText(QStringLiteral("1234"));
     Page().OnStart();
     QVERIFY(Page().IsReading());

@@ -89,16 +89,9 @@ QString BrokerPublishing::Prepare(const std::string& device,
   };
   if (!checked.isEmpty()) return refuse(checked);
   if (!link || !station) return refuse(Text(problem));
-  PublishSettings settings;
-  settings.address = link->address;
-  settings.password = link->password;
-  settings.caFile = link->caFile;
-  settings.station = *station;
-  settings.device = device;
-  settings.followed = followed;
   broker = Text(link->address.Text());
-  current = std::make_unique<Publisher>(clock, std::move(settings), MakeBrokerLink(),
-                                        static_cast<PublisherEvents&>(*this));
+  current = std::make_unique<Publisher>(clock, PublishSettingsOf(*link, *station, device, followed),
+                                        MakeBrokerLink(), static_cast<PublisherEvents&>(*this));
   if (!current->Begin(problem)) {
     current.reset();
     return refuse(Text(problem));

@@ -165,6 +165,11 @@ bool Publisher::IsFinished() const {
   return finished;
 }
 
+bool Publisher::WaitFinished(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex);
+  return woken.wait_for(lock, timeout, [&] { return finished; });
+}
+
 void Publisher::LinkUp() { Post({LinkEvent::Kind::kUp, 0, {}, false}); }
 
 void Publisher::LinkDown(const std::string& reason, bool refused) {
@@ -353,8 +358,11 @@ void Publisher::Loop() {
     if (done) {
       link->Stop(std::chrono::milliseconds(2000));
       Say(PublishingNews::Kind::kFinished, loggedLines - (Frontier() - 1));
-      std::lock_guard finishedLock(mutex);
-      finished = true;
+      {
+        std::lock_guard finishedLock(mutex);
+        finished = true;
+      }
+      woken.notify_all();
     }
     for (const PublishingNews& item : news) events.PublishingChanged(item);
     news.clear();

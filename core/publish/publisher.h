@@ -93,6 +93,8 @@ class Publisher final : public ReceptionListener, private BrokerLink::Listener {
   // has passed, then disconnects and says kFinished. Returns at once.
   void Finish(std::chrono::milliseconds grace);
   bool IsFinished() const;
+  // Waits up to `timeout` for Finish to finish; true when it has.
+  bool WaitFinished(std::chrono::milliseconds timeout);
 
   // Topics, for tests and documentation.
   std::string Topic(const std::string& leaf) const;

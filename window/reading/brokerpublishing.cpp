@@ -16,6 +16,8 @@ constexpr char kCredentialsKey[] = "Publishing/Credentials file";
 constexpr char kCaKey[] = "Publishing/CA file";
 // What the broker gets after Stop for the lines it has not taken.
 constexpr std::chrono::milliseconds kFinishGrace{5000};
+// How long closing the window waits for that, at most.
+constexpr std::chrono::milliseconds kCloseWait{2000};
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -24,7 +26,17 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 BrokerPublishing::BrokerPublishing(const Clock& sessionClock, QObject* parent)
     : QObject(parent), clock(sessionClock) {}
 
-BrokerPublishing::~BrokerPublishing() = default;
+BrokerPublishing::~BrokerPublishing() {
+  // The window is gone by now: the last run's status and lines get a moment
+  // to reach the broker, so that a closed window reads "stopped", not the
+  // Last Will's "offline".
+  const auto deadline = std::chrono::steady_clock::now() + kCloseWait;
+  for (const auto& publisher : finishing) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    publisher->WaitFinished(std::max(left, std::chrono::milliseconds(0)));
+  }
+}
 
 void BrokerPublishing::Load(QSettings* settings) {
   if (settings == nullptr) return;

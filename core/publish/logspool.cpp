@@ -74,7 +74,9 @@ void LogSpool::Rewind() {
   offset = 0;
   nextSequence = 1;
   date = start;
-  previousMsOfDay = -1;
+  // A first line after midnight follows a start before it.
+  previousMsOfDay =
+      ((start.hour * 60LL + start.minute) * 60 + start.second) * 1000 + start.millisecond;
 }
 
 bool LogSpool::Read(std::uint64_t sequence, std::size_t count, std::vector<PublishedLine>& lines,

@@ -267,7 +267,6 @@ void MosquittoLink::Run(LinkState& shared, const Options& options, Listener& lis
     if (stopping) break;
     if (wasUp) delay = kFirstDelay;
     Tell(shared, [&] { listener.LinkDown(reason, refused); });
-    if (!setupProblem.empty()) break;
     std::unique_lock lock(shared.mutex);
     shared.woken.wait_for(lock, delay, [&] { return shared.stopping; });
     delay = std::min(delay * 2, kLongestDelay);

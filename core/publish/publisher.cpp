@@ -15,8 +15,11 @@ constexpr auto kSpoolRetry = std::chrono::milliseconds(200);
 std::string ClientId(const std::string& station) {
   std::random_device random;
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string id = "delvarine-" + station.substr(0, 40) + "-";
-  for (int i = 0; i < 8; ++i) id += kHex[random() % 16];
+  // ASCII only: a station's name may be Cyrillic, and a cut one would not
+  // even be UTF-8, which the client refuses.
+  (void)station;
+  std::string id = "delvarine-";
+  for (int i = 0; i < 16; ++i) id += kHex[random() % 16];
   return id;
 }
 
@@ -95,7 +98,7 @@ void Publisher::RunStarted(const std::filesystem::path& logPath, std::int64_t el
     statusChanged = true;
     pending = true;
   }
-  woken.notify_one();
+  woken.notify_all();
 }
 
 void Publisher::Received(const Reception& reception) {
@@ -118,7 +121,7 @@ void Publisher::Received(const Reception& reception) {
     if (handoff.size() < kHandoff) handoff.push_back(std::move(line));
     pending = true;
   }
-  woken.notify_one();
+  woken.notify_all();
 }
 
 void Publisher::LogMoved(const std::filesystem::path& newPath) {
@@ -127,7 +130,7 @@ void Publisher::LogMoved(const std::filesystem::path& newPath) {
     movedTo = newPath;
     pending = true;
   }
-  woken.notify_one();
+  woken.notify_all();
 }
 
 void Publisher::RunEnded() { ChangeStatus(StationStatus::State::kStopped, false); }
@@ -148,7 +151,7 @@ void Publisher::ChangeStatus(StationStatus::State to, bool onlyFromNoLine) {
     statusChanged = true;
     pending = true;
   }
-  woken.notify_one();
+  woken.notify_all();
 }
 
 void Publisher::Finish(std::chrono::milliseconds grace) {
@@ -157,7 +160,7 @@ void Publisher::Finish(std::chrono::milliseconds grace) {
     finishBy = Steady::now() + grace;
     pending = true;
   }
-  woken.notify_one();
+  woken.notify_all();
 }
 
 bool Publisher::IsFinished() const {
@@ -185,7 +188,7 @@ void Publisher::Post(LinkEvent event) {
     linkEvents.push_back(std::move(event));
     pending = true;
   }
-  woken.notify_one();
+  woken.notify_all();
 }
 
 void Publisher::Say(PublishingNews::Kind kind, std::uint64_t lines, std::string reason) {
@@ -222,6 +225,7 @@ void Publisher::HandleLinkEvent(const LinkEvent& event) {
       }
       everConnected = true;
       saidDown = false;
+      saidRefused = false;
       break;
     case LinkEvent::Kind::kDown:
       if (connected) {
@@ -230,10 +234,11 @@ void Publisher::HandleLinkEvent(const LinkEvent& event) {
         inFlight.clear();
         connected = false;
       }
-      if (!saidDown) {
+      // Once per outage each: unreachable, and refused.
+      if (event.refused ? !saidRefused : !saidDown) {
         Say(event.refused ? PublishingNews::Kind::kRefused : PublishingNews::Kind::kDown, 0,
             event.reason);
-        saidDown = true;
+        (event.refused ? saidRefused : saidDown) = true;
       }
       break;
     case LinkEvent::Kind::kDelivered:
@@ -351,12 +356,15 @@ void Publisher::Loop() {
       }
     }
     bool done = false;
+    bool delivered = false;
     if (finishing) {
-      const bool delivered = connected && nextSequence > loggedLines && inFlight.empty();
+      delivered = connected && nextSequence > loggedLines && inFlight.empty();
       done = delivered || Steady::now() >= *finishing;
     }
     if (done) {
-      link->Stop(std::chrono::milliseconds(2000));
+      // A goodbye only when the broker has everything, "stopped" included;
+      // else its Last Will says the station is offline.
+      link->Stop(std::chrono::milliseconds(2000), delivered);
       Say(PublishingNews::Kind::kFinished, loggedLines - (Frontier() - 1));
       {
         std::lock_guard finishedLock(mutex);

@@ -154,6 +154,7 @@ class Publisher final : public ReceptionListener, private BrokerLink::Listener {
   bool connected = false;
   bool everConnected = false;
   bool saidDown = false;
+  bool saidRefused = false;
   std::map<int, std::uint64_t> inFlight;  // message id: line sequence, 0 for a state
   std::uint64_t nextSequence = 1;
   std::uint64_t lateSent = 0;  // lines sent late since the last catch-up

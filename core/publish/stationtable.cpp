@@ -17,10 +17,16 @@ std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
   return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
+// A field's text, its control characters shown as '?': what a broker sends
+// must not steer the terminal.
 std::string Field(const JsonFields& fields, const std::string& name) {
   const auto found = fields.find(name);
-  return found == fields.end() || found->second.kind == JsonField::Kind::kNull ? std::string()
-                                                                               : found->second.text;
+  if (found == fields.end() || found->second.kind == JsonField::Kind::kNull) return {};
+  std::string text = found->second.text;
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return text;
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -57,7 +63,10 @@ std::optional<std::pair<std::string, std::string>> StationTable::Take(std::strin
   topic.remove_prefix(prefix.size() + 1);
   const std::size_t slash = topic.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
-  const std::string station(topic.substr(0, slash));
+  std::string station(topic.substr(0, slash));
+  for (char& c : station) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
   const std::string_view leaf = topic.substr(slash + 1);
   const std::optional<JsonFields> fields = ParseJsonFields(payload);
   if (!fields) return std::nullopt;

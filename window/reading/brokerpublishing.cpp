@@ -158,7 +158,10 @@ void BrokerPublishing::Show(const PublishingNews& news) {
       SetNotes({}, QString::fromUtf8("MQTT: публикуется на ") + broker);
       break;
     case PublishingNews::Kind::kReconnected:
-      SetNotes({}, QString::fromUtf8("MQTT: брокер снова доступен, догоняются строки: ") + lines);
+      SetNotes({},
+               news.lines == 0
+                   ? QString::fromUtf8("MQTT: публикуется на ") + broker
+                   : QString::fromUtf8("MQTT: брокер снова доступен, догоняются строки: ") + lines);
       break;
     case PublishingNews::Kind::kDown:
       SetNotes(QString::fromUtf8("MQTT: нет связи с брокером"),
